@@ -1,0 +1,44 @@
+#pragma once
+
+namespace quillmere {
+
+// Why an engine operation failed. CarrierErrorText gives one English line for
+// logs and the command-line tool; the GUI shows its own fixed texts.
+enum class CarrierError
+{
+    None = 0,
+    // Opening and parsing a picture.
+    FileOpen,          // the file cannot be opened
+    FileRead,          // reading it failed
+    NotBmp,            // no "BM" signature or not a BMP at all
+    Truncated,         // headers, colour table or pixel rows run past the end of the file
+    BadHeader,         // header fields that make no sense (sizes, planes, ...)
+    HeaderUnsupported, // an info header kind we do not read
+    TooSmall,          // width or height below 16
+    TopDown,           // negative height
+    RleUnsupported,    // run-length encoded
+    CompressionUnsupported,
+    BitFieldsUnsupported, // 16-bit bit fields other than 5-5-5, or bit fields at another depth
+    ColorsUsedInvalid,    // colours-used set on a true-colour picture
+    BitCountUnsupported,
+    TooLarge,    // width x height x 3 does not fit 32 bits
+    OutOfMemory, // the pixel buffer could not be allocated
+    // Working with items.
+    NotLoaded,
+    NotEnoughSpace,
+    TitleEmpty,
+    TitleTooLong,
+    PasswordEmpty,
+    PasswordTooLong,
+    SourceFileUnreadable, // the file to hide cannot be opened or read completely
+    NoSuchItem,
+    ItemLocked,
+    ItemDamaged, // its content cannot be deciphered or decompressed
+    // Saving.
+    TargetNotRegularFile,
+    WriteFailed,
+};
+
+[[nodiscard]] const char* CarrierErrorText(CarrierError error);
+
+} // namespace quillmere
