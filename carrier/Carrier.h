@@ -86,6 +86,8 @@ public:
     [[nodiscard]] std::uint32_t ItemSize(std::uint32_t index) const;
     // True if the digest in the first 64 buffer bytes matches MD5 of bytes 64..size-1.
     [[nodiscard]] static bool VerifyDigest(const std::uint8_t* buffer, std::uint32_t size);
+    // Whether the digest matched when the picture was loaded (false when nothing is loaded).
+    [[nodiscard]] bool DigestValid() const { return m_bDigestValid; }
 
     // --- Items ---------------------------------------------------------------
     [[nodiscard]] bool AddMessage(std::string_view subject, std::string_view content, std::string_view password,
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<std::uint8_t[]> m_pBuffer;
     bool m_bModified = false;
     bool m_bLoaded = false;
+    bool m_bDigestValid = false;
 };
 
 } // namespace quillmere
