@@ -1,0 +1,106 @@
+#include "carrier/BmpWriter.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::uint32_t kHeadersSize = 54;
+
+void Put16(std::uint8_t* p, std::uint16_t value)
+{
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(std::uint8_t* p, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+bool WriteAll(std::FILE* file, const std::uint8_t* data, std::size_t count)
+{
+    return std::fwrite(data, 1, count, file) == count;
+}
+
+// Rows gathered per write when rows need padding.
+constexpr std::size_t kStagingBytes = std::size_t{1} << 20;
+
+} // namespace
+
+bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixels)
+{
+    if (file == nullptr || pixels == nullptr || info.width <= 0 || info.height <= 0) {
+        return false;
+    }
+    const auto width = static_cast<std::uint64_t>(info.width);
+    const auto height = static_cast<std::uint64_t>(info.height);
+    const std::uint64_t rowBytes = width * 3;
+    const std::uint64_t paddedRow = (rowBytes + 3) / 4 * 4;
+    const std::uint64_t imageSize = paddedRow * height;
+    if (imageSize + kHeadersSize > UINT32_MAX) {
+        return false;
+    }
+
+    std::array<std::uint8_t, kHeadersSize> header{};
+    header[0] = 'B';
+    header[1] = 'M';
+    Put32(&header[2], static_cast<std::uint32_t>(imageSize + kHeadersSize));
+    Put32(&header[10], kHeadersSize);
+    Put32(&header[14], 40);
+    Put32(&header[18], static_cast<std::uint32_t>(info.width));
+    Put32(&header[22], static_cast<std::uint32_t>(info.height));
+    Put16(&header[26], 1);
+    Put16(&header[28], 24);
+    Put32(&header[30], 0);
+    Put32(&header[34], static_cast<std::uint32_t>(imageSize));
+    Put32(&header[38], static_cast<std::uint32_t>(info.xPelsPerMeter));
+    Put32(&header[42], static_cast<std::uint32_t>(info.yPelsPerMeter));
+    Put32(&header[46], 0);
+    Put32(&header[50], info.clrImportant);
+    if (!WriteAll(file, header.data(), header.size())) {
+        return false;
+    }
+
+    if (paddedRow == rowBytes) {
+        if (!WriteAll(file, pixels, static_cast<std::size_t>(imageSize))) {
+            return false;
+        }
+        return std::fflush(file) == 0;
+    }
+
+    // Stage several padded rows at a time: few large writes, zero padding.
+    const auto padded = static_cast<std::size_t>(paddedRow);
+    const auto unpadded = static_cast<std::size_t>(rowBytes);
+    std::size_t chunkRows = kStagingBytes / padded;
+    if (chunkRows == 0) {
+        chunkRows = 1;
+    }
+    if (chunkRows > height) {
+        chunkRows = static_cast<std::size_t>(height);
+    }
+    std::unique_ptr<std::uint8_t[]> staging(new (std::nothrow) std::uint8_t[padded * chunkRows]);
+    if (!staging) {
+        return false;
+    }
+    std::memset(staging.get(), 0, padded * chunkRows);
+    const auto rowCount = static_cast<std::size_t>(height);
+    for (std::size_t row = 0; row < rowCount; row += chunkRows) {
+        const std::size_t rows = rowCount - row < chunkRows ? rowCount - row : chunkRows;
+        for (std::size_t i = 0; i < rows; ++i) {
+            std::memcpy(staging.get() + i * padded, pixels + (row + i) * unpadded, unpadded);
+        }
+        if (!WriteAll(file, staging.get(), padded * rows)) {
+            return false;
+        }
+    }
+    return std::fflush(file) == 0;
+}
+
+} // namespace quillmere

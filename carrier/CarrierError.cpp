@@ -1,0 +1,68 @@
+#include "carrier/CarrierError.h"
+
+namespace quillmere {
+
+const char* CarrierErrorText(CarrierError error)
+{
+    switch (error) {
+    case CarrierError::None:
+        return "no error";
+    case CarrierError::FileOpen:
+        return "the file cannot be opened";
+    case CarrierError::FileRead:
+        return "the file cannot be read";
+    case CarrierError::NotBmp:
+        return "not a BMP file";
+    case CarrierError::Truncated:
+        return "file is truncated";
+    case CarrierError::BadHeader:
+        return "BMP header is invalid";
+    case CarrierError::HeaderUnsupported:
+        return "this kind of BMP header is not supported";
+    case CarrierError::TooSmall:
+        return "picture smaller than 16 x 16 pixels";
+    case CarrierError::TopDown:
+        return "top-down BMP is not supported";
+    case CarrierError::RleUnsupported:
+        return "RLE-compressed BMP is not supported";
+    case CarrierError::CompressionUnsupported:
+        return "this BMP compression is not supported";
+    case CarrierError::BitFieldsUnsupported:
+        return "only 16-bit 5-5-5 bit fields are supported";
+    case CarrierError::ColorsUsedInvalid:
+        return "colours-used must be 0 for a true-colour BMP";
+    case CarrierError::BitCountUnsupported:
+        return "this number of bits per pixel is not supported";
+    case CarrierError::TooLarge:
+        return "picture is too large";
+    case CarrierError::OutOfMemory:
+        return "not enough memory for the picture";
+    case CarrierError::NotLoaded:
+        return "no picture is loaded";
+    case CarrierError::NotEnoughSpace:
+        return "not enough carrier free space";
+    case CarrierError::TitleEmpty:
+        return "title is empty";
+    case CarrierError::TitleTooLong:
+        return "title is too long";
+    case CarrierError::PasswordEmpty:
+        return "password is empty";
+    case CarrierError::PasswordTooLong:
+        return "password is longer than 15 bytes";
+    case CarrierError::SourceFileUnreadable:
+        return "the file to hide cannot be read";
+    case CarrierError::NoSuchItem:
+        return "no such item";
+    case CarrierError::ItemLocked:
+        return "item is locked";
+    case CarrierError::ItemDamaged:
+        return "item is damaged";
+    case CarrierError::TargetNotRegularFile:
+        return "the target is not a regular file";
+    case CarrierError::WriteFailed:
+        return "writing the file failed";
+    }
+    return "unknown error";
+}
+
+} // namespace quillmere

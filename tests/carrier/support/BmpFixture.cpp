@@ -1,0 +1,142 @@
+#include "tests/carrier/support/BmpFixture.h"
+
+#include <cstdlib>
+
+namespace quillmere::test {
+
+namespace {
+
+void Append16(Bytes& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void Append32(Bytes& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+void Set32(Bytes& out, std::size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        out[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+} // namespace
+
+std::size_t StoredRowBytes(std::int32_t width, std::uint16_t bitCount)
+{
+    const std::size_t bits = static_cast<std::size_t>(std::llabs(width)) * bitCount;
+    return (bits + 31) / 32 * 4;
+}
+
+Bytes BuildBmp(const BmpSpec& spec)
+{
+    Bytes out;
+    out.push_back('B');
+    out.push_back('M');
+    Append32(out, 0); // file size, patched below
+    Append32(out, 0);
+    Append32(out, 0); // pixel offset, patched below
+
+    const std::size_t infoStart = out.size();
+    Append32(out, spec.headerSize);
+    if (spec.headerSize == 12) {
+        Append16(out, static_cast<std::uint32_t>(spec.width));
+        Append16(out, static_cast<std::uint32_t>(spec.height));
+        Append16(out, spec.planes);
+        Append16(out, spec.bitCount);
+    } else {
+        Append32(out, static_cast<std::uint32_t>(spec.width));
+        Append32(out, static_cast<std::uint32_t>(spec.height));
+        Append16(out, spec.planes);
+        Append16(out, spec.bitCount);
+        Append32(out, spec.compression);
+        const std::size_t rows = static_cast<std::size_t>(std::llabs(spec.height));
+        Append32(out, static_cast<std::uint32_t>(StoredRowBytes(spec.width, spec.bitCount) * rows));
+        Append32(out, static_cast<std::uint32_t>(spec.xPelsPerMeter));
+        Append32(out, static_cast<std::uint32_t>(spec.yPelsPerMeter));
+        Append32(out, spec.colorsUsed);
+        Append32(out, spec.colorsImportant);
+        const bool masksFollow = spec.headerSize == 40 && spec.compression == 3;
+        if (spec.headerSize >= 52 || masksFollow) {
+            Append32(out, spec.redMask);
+            Append32(out, spec.greenMask);
+            Append32(out, spec.blueMask);
+        }
+    }
+    // Pad to the declared header size; a size smaller than the fields
+    // written (an absurd one) keeps them, so only the size field lies.
+    const std::size_t headerEnd = infoStart + spec.headerSize;
+    if (out.size() < headerEnd) {
+        out.resize(headerEnd, 0);
+    }
+
+    for (std::uint32_t colour : spec.palette) {
+        out.push_back(static_cast<std::uint8_t>(colour));
+        out.push_back(static_cast<std::uint8_t>(colour >> 8));
+        out.push_back(static_cast<std::uint8_t>(colour >> 16));
+        if (spec.headerSize != 12) {
+            out.push_back(0);
+        }
+    }
+
+    const std::uint32_t offset = spec.pixelOffset.value_or(static_cast<std::uint32_t>(out.size()));
+    if (out.size() < offset) {
+        out.resize(offset, 0);
+    }
+    Set32(out, 10, offset);
+    if (spec.pixelData.empty()) {
+        const std::size_t rows = static_cast<std::size_t>(std::llabs(spec.height));
+        out.resize(out.size() + StoredRowBytes(spec.width, spec.bitCount) * rows, 0);
+    } else {
+        out.insert(out.end(), spec.pixelData.begin(), spec.pixelData.end());
+    }
+    Set32(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+Bytes PatternPixels(std::int32_t width, std::int32_t height, std::uint32_t seed)
+{
+    Bytes pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    std::uint32_t state = seed * 2654435761U + 12345U;
+    for (auto& byte : pixels) {
+        state = state * 1664525U + 1013904223U;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return pixels;
+}
+
+Bytes BuildBmp24(std::int32_t width, std::int32_t height, const Bytes& pixels)
+{
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t stored = StoredRowBytes(width, 24);
+    spec.pixelData.assign(stored * static_cast<std::size_t>(height), 0);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            spec.pixelData[row * stored + i] = pixels[row * rowBytes + i];
+        }
+    }
+    return BuildBmp(spec);
+}
+
+std::uint32_t ReadLe32(const Bytes& bytes, std::size_t offset)
+{
+    return static_cast<std::uint32_t>(bytes.at(offset)) | (static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8) |
+           (static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16) |
+           (static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24);
+}
+
+std::uint16_t ReadLe16(const Bytes& bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(bytes.at(offset) | (bytes.at(offset + 1) << 8));
+}
+
+} // namespace quillmere::test
