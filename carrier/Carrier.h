@@ -99,6 +99,9 @@ public:
     [[nodiscard]] bool ReadItemContent(std::uint32_t index, std::vector<std::uint8_t>& content,
                                        CarrierError* error = nullptr);
     [[nodiscard]] bool RemoveItem(std::uint32_t index);
+    // True when the 16 bytes of a equal those of b, position by position.
+    [[nodiscard]] static bool MatchVerifier(const std::array<std::uint8_t, 16>& a,
+                                            const std::array<std::uint8_t, 16>& b);
 
     // --- Saving --------------------------------------------------------------
     // Writes count and digest into the buffer and the picture to `path`
@@ -108,6 +111,10 @@ public:
 private:
     void ScanItems();
     void ClearDirectory();
+    // Shared tail of AddMessage and AddFile. `content` holds the content's
+    // bytes followed by room up to a multiple of 16; it is used as scratch.
+    [[nodiscard]] bool AddItem(std::uint32_t kind, std::string_view title, std::vector<std::uint8_t>& content,
+                               std::size_t contentLength, std::string_view password, CarrierError* error);
 
     std::uint32_t m_nBufferSize = 0;
     std::uint32_t m_nDataEnd = CARRIER_DATA_START;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quillmere {
+
+class CCarrier;
+
+// Buffer offsets inside a stored item, relative to its m_nOffset.
+constexpr std::uint32_t ITEM_TITLE_LENGTH_OFFSET = 84;
+constexpr std::uint32_t ITEM_FIXED_HEADER_BYTES = 104;
+
+// Hidden bytes of a stored part: whole 16-byte cipher blocks.
+[[nodiscard]] constexpr std::uint64_t PaddedLength(std::uint64_t length)
+{
+    return (length + 15) / 16 * 16;
+}
+
+// The stored header of one item and the size arithmetic that follows from it.
+// All sizes are 64-bit so that forged lengths cannot wrap.
+struct ItemHeader
+{
+    std::array<std::uint8_t, 16> m_verifier{};
+    std::uint32_t m_tTime = 0;
+    std::uint32_t m_nFlags = 0;
+    std::uint32_t m_nTitleLength = 0;         // title bytes before compression
+    std::uint32_t m_nStoredTitleLength = 0;   // T: bytes actually enciphered
+    std::uint32_t m_nContentLength = 0;       // m: content bytes before compression
+    std::uint32_t m_nStoredContentLength = 0; // C: bytes actually enciphered
+
+    // Buffer bytes of the header fields (104, plus 4 and 16 for the optional lengths).
+    [[nodiscard]] std::uint64_t HeaderBytes() const;
+    // Buffer offset of the title ciphertext, relative to the item.
+    [[nodiscard]] std::uint64_t TitleCipherOffset() const { return HeaderBytes(); }
+    // Buffer offset of the content ciphertext, relative to the item.
+    [[nodiscard]] std::uint64_t ContentCipherOffset() const;
+    // Buffer bytes the whole item occupies.
+    [[nodiscard]] std::uint64_t StoredSize() const;
+
+    // Writes the header at the carrier's cursor (which must leave room for it).
+    [[nodiscard]] bool Write(CCarrier& carrier) const;
+    // Reads the lengths of the item at `offset` whose flags are `flags`; the
+    // verifier and time are not read. Moves the cursor.
+    void ReadLengths(CCarrier& carrier, std::uint32_t offset, std::uint32_t flags);
+};
+
+} // namespace quillmere
