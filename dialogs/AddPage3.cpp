@@ -1,0 +1,93 @@
+#include "dialogs/AddPage3.h"
+
+#include "dialogs/DialogUnits.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/Utf8LimitValidator.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWizard>
+
+namespace quillmere {
+
+AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
+{
+    setObjectName(QStringLiteral("addPage3"));
+    const DialogUnits du(DialogUnits::DialogFont());
+    setMinimumSize(du.X(260), du.Y(170));
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+
+    auto* password = new QLabel(QStringLiteral("Password:"), this);
+    password->setGeometry(du.Rect(23, 55, 36, 11));
+    auto* confirm = new QLabel(QStringLiteral("Confirm:"), this);
+    confirm->setGeometry(du.Rect(23, 74, 36, 11));
+
+    m_pPassword = new QLineEdit(this);
+    m_pPassword->setObjectName(QStringLiteral("passwordEdit"));
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_pPassword->setValidator(new Utf8LimitValidator(MAX_PASSWORD_BYTES, m_pPassword));
+    m_pPassword->setGeometry(du.Rect(60, 53, 179, 15));
+
+    m_pConfirm = new QLineEdit(this);
+    m_pConfirm->setObjectName(QStringLiteral("confirmEdit"));
+    m_pConfirm->setEchoMode(QLineEdit::Password);
+    m_pConfirm->setValidator(new Utf8LimitValidator(MAX_PASSWORD_BYTES, m_pConfirm));
+    m_pConfirm->setGeometry(du.Rect(60, 72, 179, 15));
+
+    auto* prompt = new QLabel(QStringLiteral("Please input the password to protect the information:"), this);
+    prompt->setGeometry(du.Rect(16, 28, 221, 17));
+
+    m_pAutoEncode = new QCheckBox(QStringLiteral("Automatic encode when finished"), this);
+    m_pAutoEncode->setObjectName(QStringLiteral("autoEncodeCheck"));
+    m_pAutoEncode->setGeometry(du.Rect(24, 103, 215, 14));
+
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        w->setFont(font);
+    setTabOrder(m_pPassword, m_pConfirm);
+    setTabOrder(m_pConfirm, m_pAutoEncode);
+}
+
+void AddPage3::OnSetActive()
+{
+    if (m_pSheet)
+        m_pSheet->setWindowTitle(QStringLiteral("Add: Step 3 -- Set Password"));
+}
+
+void AddPage3::UpdateData(bool bSaveAndValidate)
+{
+    if (bSaveAndValidate) {
+        m_strPassword = m_pPassword->text();
+        m_strConfirm = m_pConfirm->text();
+        m_bAutoEncode = m_pAutoEncode->isChecked();
+    } else {
+        m_pPassword->setText(m_strPassword);
+        m_pConfirm->setText(m_strConfirm);
+        m_pAutoEncode->setChecked(m_bAutoEncode);
+    }
+}
+
+bool AddPage3::OnWizardFinish()
+{
+    UpdateData(true);
+    if (m_strPassword.isEmpty() || m_strConfirm.isEmpty()) {
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
+                        QStringLiteral("Password CAN'T be empty!"));
+        return false;
+    }
+    // Exact comparison: a difference in case is a mismatch.
+    if (m_strPassword != m_strConfirm) {
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
+                        QStringLiteral("Password and Confirm are NOT identical!"));
+        return false;
+    }
+    return true;
+}
+
+bool AddPage3::validatePage()
+{
+    return OnWizardFinish();
+}
+
+} // namespace quillmere

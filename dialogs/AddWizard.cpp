@@ -1,0 +1,68 @@
+#include "dialogs/AddWizard.h"
+
+#include "dialogs/AddPage3.h"
+#include "dialogs/CAddPage1.h"
+#include "dialogs/CAddPage2.h"
+
+#include <QWizard>
+
+namespace quillmere {
+
+bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result)
+{
+    // Built afresh for every run, so each run starts with the defaults.
+    QWizard sheet(parent);
+    sheet.setObjectName(QStringLiteral("addWizard"));
+    sheet.setWizardStyle(QWizard::ClassicStyle);
+    sheet.setOption(QWizard::HaveHelpButton, false);
+    sheet.setOption(QWizard::NoBackButtonOnStartPage, false);
+
+    auto* page1 = new CAddPage1;
+    auto* page2 = new CAddPage2;
+    auto* page3 = new AddPage3;
+    sheet.setPage(0, page1);
+    sheet.setPage(1, page2);
+    sheet.setPage(2, page3);
+
+    page1->m_pSheet = &sheet;
+    page2->m_pSheet = &sheet;
+    page3->m_pSheet = &sheet;
+    page1->m_pPage2 = page2;
+    page1->m_nType = 0;
+    page2->SetFreeBytes(freeBytes);
+
+    // A page becomes active both going forward and going back; initializePage()
+    // only sees the former, so the pages are told here.
+    QObject::connect(&sheet, &QWizard::currentIdChanged, &sheet, [=](int id) {
+        switch (id) {
+        case 0:
+            page1->OnSetActive();
+            break;
+        case 1:
+            page2->OnSetActive();
+            break;
+        case 2:
+            page3->OnSetActive();
+            break;
+        default:
+            break;
+        }
+    });
+
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+
+    result = AddWizardResult();
+    result.m_nType = page1->m_nType;
+    if (result.m_nType == 0) {
+        result.m_strSubject = page2->m_strSubject;
+        result.m_strContent = page2->m_strContent;
+    } else {
+        result.m_strFileName = page2->m_strFileName;
+    }
+    result.m_strPassword = page3->m_strPassword;
+    result.m_bAutoEncode = page3->m_bAutoEncode;
+    return true;
+}
+
+} // namespace quillmere

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QWizardPage>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWizard;
+
+namespace quillmere {
+
+// Step 2 of the Add wizard: the message's subject and content, or the file to hide.
+// Both groups share one area; only the one of the chosen kind is shown, and each
+// keeps what was typed in it.
+class CAddPage2 : public QWizardPage
+{
+    Q_OBJECT
+public:
+    // Longest subject and path, in UTF-8 bytes.
+    static constexpr int MAX_SUBJECT_BYTES = 255;
+    static constexpr int MAX_PATH_BYTES = 255;
+
+    explicit CAddPage2(QWidget* parent = nullptr);
+
+    int m_nType = 0;             // copied in by step 1
+    QWizard* m_pSheet = nullptr; // set by the creator
+    QString m_strSubject;
+    QString m_strContent;
+    QString m_strFileName;
+
+    // Shows how many hidden bytes the carrier has free.
+    void SetFreeBytes(quint64 freeBytes);
+
+    void OnSetActive();
+    // Next: true when the page may be left.
+    bool OnWizardNext();
+
+    bool validatePage() override;
+
+public slots:
+    void OnBrowse();
+
+private:
+    void UpdateData(bool bSaveAndValidate);
+
+    QLabel* m_pSubjectLabel = nullptr;
+    QLabel* m_pContentLabel = nullptr;
+    QLineEdit* m_pSubject = nullptr;
+    QPlainTextEdit* m_pContent = nullptr;
+    QLabel* m_pFileLabel = nullptr;
+    QLineEdit* m_pFileName = nullptr;
+    QPushButton* m_pBrowse = nullptr;
+    QLabel* m_pFreeSpace = nullptr;
+};
+
+} // namespace quillmere

@@ -1,0 +1,127 @@
+#include "dialogs/CBmpDialog.h"
+
+#include "dialogs/BmpPreview.h"
+#include "dialogs/CBmpThumb.h"
+#include "dialogs/DialogUnits.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace quillmere {
+
+namespace {
+
+// On at program start; never stored on disk.
+bool s_bDisplayPreview = true;
+
+} // namespace
+
+CBmpDialog::CBmpDialog(QWidget* parent)
+    : QFileDialog(parent, QStringLiteral("Open Bitmap File"), QString(), QStringLiteral("Bitmap File (*.bmp)"))
+{
+    setObjectName(QStringLiteral("bmpDialog"));
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::ExistingFile);
+    setDefaultSuffix(QStringLiteral("bmp"));
+
+    const QFont font = DialogUnits::DialogFont();
+    const DialogUnits du(font);
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("previewArea"));
+    area->setFont(font);
+    area->setFixedSize(du.X(232), du.Y(94));
+
+    auto* caption = new QLabel(QStringLiteral("Preview"), area);
+    caption->setGeometry(du.Rect(8, 2, 68, 8));
+
+    m_pThumb = new CBmpThumb(area);
+    m_pThumb->setGeometry(du.Rect(7, 12, 122, 77));
+
+    auto makeLabel = [&](const char* name, int y) {
+        auto* label = new QLabel(area);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(du.Rect(139, y, 80, 10));
+        return label;
+    };
+    m_pWidth = makeLabel("previewWidth", 30);
+    m_pHeight = makeLabel("previewHeight", 43);
+    m_pColors = makeLabel("previewColors", 56);
+    m_pSize = makeLabel("previewSize", 69);
+
+    m_pDisplay = new QCheckBox(QStringLiteral("Display Preview"), area);
+    m_pDisplay->setObjectName(QStringLiteral("displayPreview"));
+    m_pDisplay->setGeometry(du.Rect(138, 14, 80, 10));
+    m_pDisplay->setChecked(s_bDisplayPreview);
+    connect(m_pDisplay, &QCheckBox::toggled, this, &CBmpDialog::OnDisplayPreview);
+
+    // The standard part keeps its grid; the preview area goes below it.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(area, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
+
+    connect(this, &QFileDialog::currentChanged, this, &CBmpDialog::OnSelChange);
+}
+
+bool CBmpDialog::DisplayPreview()
+{
+    return s_bDisplayPreview;
+}
+
+void CBmpDialog::done(int result)
+{
+    ClearPreview();
+    QFileDialog::done(result);
+}
+
+QString CBmpDialog::CurrentSelection() const
+{
+    if (!m_strCurrent.isEmpty())
+        return m_strCurrent;
+    return selectedFiles().value(0);
+}
+
+void CBmpDialog::OnSelChange(const QString& path)
+{
+    m_strCurrent = path;
+    if (!m_pDisplay->isChecked()) {
+        ClearPreview();
+        return;
+    }
+    ShowPreview(path);
+}
+
+void CBmpDialog::OnDisplayPreview(bool checked)
+{
+    s_bDisplayPreview = checked;
+    if (checked)
+        ShowPreview(CurrentSelection());
+    else
+        ClearPreview();
+}
+
+void CBmpDialog::ShowPreview(const QString& path)
+{
+    BmpPreviewData preview;
+    // Nothing here reports an error: what cannot be previewed shows an empty area.
+    if (!LoadPreviewBitmap(path, preview)) {
+        ClearPreview();
+        return;
+    }
+    m_pThumb->SetImage(preview.image);
+    m_pWidth->setText(QStringLiteral("Width: %1 pixels").arg(preview.image.width()));
+    m_pHeight->setText(QStringLiteral("Height: %1 pixels").arg(preview.image.height()));
+    m_pColors->setText(ColorsText(preview.bitCount));
+    m_pSize->setText(SizeText(preview.fileSize));
+}
+
+void CBmpDialog::ClearPreview()
+{
+    m_pThumb->SetImage(QImage());
+    m_pWidth->clear();
+    m_pHeight->clear();
+    m_pColors->clear();
+    m_pSize->clear();
+}
+
+} // namespace quillmere

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace quillmere {
+
+// Every message box and file dialog of the program goes through here, so that
+// tests can preset the user's answers instead of driving real dialogs.
+class Prompt
+{
+public:
+    // Modal message box with exactly these texts; returns the button pressed.
+    static QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // Open dialog for the carrier picture, with a preview; empty when cancelled.
+    static QString OpenBitmapFile(QWidget* parent);
+    // Plain open dialog for an existing file; empty when cancelled.
+    static QString OpenFile(QWidget* parent, const QString& title, const QString& filter);
+    // Save dialog that asks before overwriting; empty when cancelled.
+    static QString SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,
+                            const QString& initialName);
+
+    // Test hooks: while answers are queued, the next calls take them instead of showing a dialog.
+    struct Shown
+    {
+        QMessageBox::Icon icon;
+        QString caption;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+    static void QueueMessageAnswer(QMessageBox::StandardButton answer);
+    static void QueueFileAnswer(const QString& path); // empty string = the user cancelled
+    static QList<Shown> TakeShownMessages();          // every message requested since the last call (hooked or not)
+    static int PendingAnswers();
+    static void ResetHooks();
+};
+
+} // namespace quillmere
