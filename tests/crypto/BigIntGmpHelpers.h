@@ -21,7 +21,7 @@ class Mpz
 public:
     Mpz() { mpz_init(m_value); }
     explicit Mpz(long value) { mpz_init_set_si(m_value, value); }
-    explicit Mpz(const char* decimal) { mpz_init_set_str(m_value, decimal, 10); }
+    explicit Mpz(const std::string& decimal) { mpz_init_set_str(m_value, decimal.c_str(), 10); }
     Mpz(const Mpz& other) { mpz_init_set(m_value, other.m_value); }
     Mpz& operator=(const Mpz& other)
     {
