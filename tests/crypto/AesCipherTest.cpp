@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -77,6 +78,11 @@ struct BlockVector
     const char* cipher;
 };
 
+void PrintTo(const BlockVector& v, std::ostream* os)
+{
+    *os << v.name;
+}
+
 class AesKnownAnswerTest : public ::testing::TestWithParam<BlockVector>
 {};
 
@@ -119,6 +125,11 @@ struct ChainVector
     // The one-bit CFB example of the standard covers only its first 16 bits.
     std::size_t checkedBytes;
 };
+
+void PrintTo(const ChainVector& v, std::ostream* os)
+{
+    *os << v.name;
+}
 
 class AesChainingVectorTest : public ::testing::TestWithParam<ChainVector>
 {};
@@ -188,6 +199,11 @@ struct LengthCase
     int result;
     int bytesWritten;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os)
+{
+    *os << c.bits << " bits";
+}
 
 class AesLengthTest : public ::testing::TestWithParam<std::tuple<std::uint8_t, LengthCase>>
 {};
@@ -414,6 +430,11 @@ struct StateCase
     std::uint8_t mode;
     bool decrypt;
 };
+
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AesStateTest : public ::testing::TestWithParam<StateCase>
 {};

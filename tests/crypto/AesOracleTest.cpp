@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,11 @@ struct OracleCase
     int rounds;
     int maxBlocks;
 };
+
+void PrintTo(const OracleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AesOracleTest : public ::testing::TestWithParam<OracleCase>
 {};
