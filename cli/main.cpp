@@ -1,12 +1,19 @@
-#include <cstdio>
-#include <cstring>
+#include "cli/CliApp.h"
+
+#include <iostream>
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && (std::strcmp(argv[1], "--version") == 0)) {
-        std::printf("quillmere-cli %s\n", QUILLMERE_VERSION);
-        return 0;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.emplace_back(argv[i]);
     }
-    std::printf("usage: quillmere-cli COMMAND CARRIER [options]\n");
-    return argc >= 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 1;
+    quillmere::CliStreams io{std::cin, std::cout, std::cerr};
+    const int status = quillmere::CCliApp::Run(args, io);
+    std::cout.flush();
+    // A failed write of the results (a full disk, a closed pipe) is a failure too.
+    if (!std::cout.good() && status == quillmere::CLI_EXIT_OK) {
+        return quillmere::CLI_EXIT_FAILED;
+    }
+    return status;
 }

@@ -1,0 +1,111 @@
+#include "cli/InfoCommand.h"
+
+#include "carrier/Carrier.h"
+#include "cli/JsonWriter.h"
+
+#include <ostream>
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char* kName = "info";
+constexpr const char* kUsage = "CARRIER.bmp [--json]";
+
+const bool kRegistered = CCliApp::Register(
+    {kName, kUsage, "show the picture's size, capacity and the space its items use", &RunInfoCommand});
+
+void WriteJson(const CCarrier& carrier, std::ostream& out)
+{
+    CJsonWriter json(out);
+    json.BeginObject();
+    json.Key("width");
+    json.Int(carrier.Width());
+    json.Key("height");
+    json.Int(carrier.Height());
+    json.Key("bits_per_pixel");
+    json.UInt(carrier.FileBitCount());
+    json.Key("buffer_size");
+    json.UInt(carrier.BufferSize());
+    json.Key("data_end");
+    json.UInt(carrier.DataEnd());
+    json.Key("item_count");
+    json.UInt(carrier.ItemCount());
+    json.Key("capacity");
+    json.UInt((carrier.BufferSize() - CARRIER_DATA_START) / 4);
+    json.Key("free");
+    json.UInt((carrier.BufferSize() - carrier.DataEnd()) / 4);
+    json.Key("digest_valid");
+    json.Bool(carrier.DigestValid());
+    json.Key("items");
+    json.BeginArray();
+    for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
+        const HiddenItem& item = carrier.Item(i);
+        json.BeginObject();
+        json.Key("offset");
+        json.UInt(item.m_nOffset);
+        json.Key("size");
+        json.UInt(carrier.ItemSize(i));
+        json.Key("flags");
+        json.UInt(item.m_nFlags);
+        json.Key("time");
+        json.UInt(item.m_tTime);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    out << '\n';
+}
+
+void WritePlain(const CCarrier& carrier, std::ostream& out)
+{
+    const std::uint32_t capacity = (carrier.BufferSize() - CARRIER_DATA_START) / 4;
+    const std::uint32_t used = (carrier.DataEnd() - CARRIER_DATA_START) / 4;
+    const std::uint32_t freeBytes = (carrier.BufferSize() - carrier.DataEnd()) / 4;
+    out << "Width:          " << carrier.Width() << " pixels\n"
+        << "Height:         " << carrier.Height() << " pixels\n"
+        << "Bits per pixel: " << carrier.FileBitCount() << '\n'
+        << "Capacity:       " << capacity << " bytes\n"
+        << "Items:          " << carrier.ItemCount() << '\n'
+        << "Used:           " << used << " bytes\n"
+        << "Free:           " << freeBytes << " bytes\n";
+}
+
+} // namespace
+
+int RunInfoCommand(const std::vector<std::string>& args, CliStreams& io)
+{
+    bool json = false;
+    std::vector<std::string> paths;
+    for (const std::string& arg : args) {
+        if (CCliApp::IsHelp(arg)) {
+            io.out << "usage: quillmere-cli " << kName << ' ' << kUsage << '\n';
+            return CLI_EXIT_OK;
+        }
+        if (arg == "--json") {
+            json = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return CCliApp::UsageError(io, kName, "unknown option '" + arg + "'");
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.size() != 1) {
+        return CCliApp::UsageError(io, kName, paths.empty() ? "no carrier file given" : "too many arguments");
+    }
+
+    CCarrier carrier;
+    CarrierError error = CarrierError::None;
+    if (!carrier.LoadBitmapFile(paths.front(), &error)) {
+        io.err << "Error Open File!\n" << paths.front() << ": " << CarrierErrorText(error) << '\n';
+        return CLI_EXIT_FAILED;
+    }
+    if (json) {
+        WriteJson(carrier, io.out);
+    } else {
+        WritePlain(carrier, io.out);
+    }
+    return CLI_EXIT_OK;
+}
+
+} // namespace quillmere

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli/CliApp.h"
+
+namespace quillmere {
+
+// quillmere-cli info CARRIER.bmp [--json]: the picture's size and depth, the
+// capacity of its item area and how much of it the items found use.
+int RunInfoCommand(const std::vector<std::string>& args, CliStreams& io);
+
+} // namespace quillmere
