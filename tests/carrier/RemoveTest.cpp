@@ -1,0 +1,140 @@
+#include "carrier/Carrier.h"
+#include "tests/carrier/ItemTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace quillmere::test {
+namespace {
+
+struct Stored
+{
+    std::string title;
+    Bytes content;
+    std::string password;
+};
+
+class RemoveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoadFreshCarrier(m_carrier, m_dir, 96, 96);
+        std::mt19937 rng(12);
+        // Sizes differ, so a wrong distance cannot go unnoticed.
+        m_items = {
+            {"first", RandomBytes(rng, 90), "pw"},
+            {"second", AsBytes(std::string(2000, 's') + "econd"), "other"},
+            {"third", RandomBytes(rng, 300), "pw"},
+        };
+        for (const Stored& item : m_items) {
+            ASSERT_TRUE(m_carrier.AddMessage(item.title, AsText(item.content), item.password));
+        }
+    }
+
+    void ExpectItems(const std::vector<Stored>& expected)
+    {
+        ASSERT_EQ(m_carrier.ItemCount(), expected.size());
+        std::uint32_t offset = CARRIER_DATA_START;
+        for (std::uint32_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i].title);
+            EXPECT_EQ(m_carrier.Item(i).m_nOffset, offset);
+            offset += m_carrier.ItemSize(i);
+            if (m_carrier.Item(i).m_bUnlocked) {
+                EXPECT_EQ(m_carrier.Item(i).m_strTitle, expected[i].title);
+                EXPECT_EQ(ReadContent(m_carrier, i), expected[i].content);
+            }
+        }
+        EXPECT_EQ(m_carrier.DataEnd(), offset);
+    }
+
+    TempDir m_dir;
+    CCarrier m_carrier;
+    std::vector<Stored> m_items;
+};
+
+TEST_F(RemoveTest, RemovingAnyItemClosesTheGap)
+{
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE("removing item " + std::to_string(k));
+        CCarrier& carrier = m_carrier;
+        LoadFreshCarrier(carrier, m_dir, 96, 96);
+        for (const Stored& item : m_items) {
+            ASSERT_TRUE(carrier.AddMessage(item.title, AsText(item.content), item.password));
+        }
+        std::uint32_t sizes[3];
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            sizes[i] = carrier.ItemSize(i);
+        }
+        const std::uint32_t end = carrier.DataEnd();
+        SaveAndReload(carrier, m_dir); // not modified from here
+        ASSERT_EQ(carrier.UnlockItems("pw") + carrier.UnlockItems("other"), 3u);
+        const Bytes before = BufferCopy(carrier);
+
+        ASSERT_TRUE(carrier.RemoveItem(k));
+        EXPECT_TRUE(carrier.IsModified());
+        EXPECT_EQ(carrier.DataEnd(), end - sizes[k]);
+        EXPECT_TRUE(UpperBitsEqual(before, carrier));
+        if (k == 2) {
+            // Removing the last item moves no bits at all.
+            EXPECT_TRUE(before == BufferCopy(carrier));
+        }
+        std::vector<Stored> left = m_items;
+        left.erase(left.begin() + k);
+        ExpectItems(left);
+    }
+}
+
+TEST_F(RemoveTest, RemovingTheOnlyItemFreesTheWholeArea)
+{
+    LoadFreshCarrier(m_carrier, m_dir, 16, 16);
+    ASSERT_TRUE(m_carrier.AddMessage("A", "", "pw"));
+    SaveAndReload(m_carrier, m_dir);
+    ASSERT_TRUE(m_carrier.RemoveItem(0));
+    EXPECT_EQ(m_carrier.ItemCount(), 0u);
+    EXPECT_EQ(m_carrier.DataEnd(), CARRIER_DATA_START);
+    EXPECT_TRUE(m_carrier.IsModified());
+    // Four one-letter messages (168 buffer bytes each) fit the 688 free bytes again; a fifth does not.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(m_carrier.AddMessage("B", "", "pw")) << i;
+    }
+    EXPECT_FALSE(m_carrier.AddMessage("C", "", "pw"));
+}
+
+TEST_F(RemoveTest, LockedItemsMoveAndStillUnlockAfterSaving)
+{
+    SaveAndReload(m_carrier, m_dir);
+    ASSERT_EQ(m_carrier.UnlockItems("pw"), 2u);
+    // "second" stays locked behind "first" and moves down when "first" goes.
+    ASSERT_TRUE(m_carrier.RemoveItem(0));
+    EXPECT_FALSE(m_carrier.Item(0).m_bUnlocked);
+    EXPECT_TRUE(m_carrier.Item(1).m_bUnlocked);
+    EXPECT_EQ(m_carrier.Item(1).m_strTitle, "third");
+
+    SaveAndReload(m_carrier, m_dir, "after-remove.bmp");
+    ASSERT_EQ(m_carrier.ItemCount(), 2u);
+    EXPECT_EQ(m_carrier.UnlockItems("other"), 1u);
+    EXPECT_EQ(m_carrier.UnlockItems("pw"), 1u);
+    ExpectItems({m_items[1], m_items[2]});
+}
+
+TEST_F(RemoveTest, IndexOutOfRangeChangesNothing)
+{
+    SaveAndReload(m_carrier, m_dir);
+    const Bytes before = BufferCopy(m_carrier);
+    const std::uint32_t end = m_carrier.DataEnd();
+    EXPECT_FALSE(m_carrier.RemoveItem(3));
+    EXPECT_FALSE(m_carrier.RemoveItem(0xFFFFFFFF));
+    EXPECT_EQ(m_carrier.ItemCount(), 3u);
+    EXPECT_EQ(m_carrier.DataEnd(), end);
+    EXPECT_FALSE(m_carrier.IsModified());
+    EXPECT_TRUE(before == BufferCopy(m_carrier));
+
+    CCarrier empty;
+    EXPECT_FALSE(empty.RemoveItem(0));
+}
+
+} // namespace
+} // namespace quillmere::test
