@@ -6,6 +6,9 @@ namespace quillmere::test {
 
 namespace {
 
+// Larger gaps before a header end or pixel offset are left out of the file.
+constexpr std::size_t kMaxGap = 1 << 16;
+
 void Append16(Bytes& out, std::uint32_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -69,10 +72,10 @@ Bytes BuildBmp(const BmpSpec& spec)
             Append32(out, spec.blueMask);
         }
     }
-    // Pad to the declared header size; a size smaller than the fields
-    // written (an absurd one) keeps them, so only the size field lies.
+    // Pad to the declared header size. An absurd size (smaller than the
+    // fields written, or far past them) is only written into the field.
     const std::size_t headerEnd = infoStart + spec.headerSize;
-    if (out.size() < headerEnd) {
+    if (out.size() < headerEnd && headerEnd - out.size() <= kMaxGap) {
         out.resize(headerEnd, 0);
     }
 
@@ -86,7 +89,7 @@ Bytes BuildBmp(const BmpSpec& spec)
     }
 
     const std::uint32_t offset = spec.pixelOffset.value_or(static_cast<std::uint32_t>(out.size()));
-    if (out.size() < offset) {
+    if (out.size() < offset && offset - out.size() <= kMaxGap) {
         out.resize(offset, 0);
     }
     Set32(out, 10, offset);

@@ -31,7 +31,9 @@ struct BmpSpec
     std::uint32_t blueMask = 0;
     // Colour entries 0x00RRGGBB, written as blue, green, red (, reserved).
     std::vector<std::uint32_t> palette;
-    std::optional<std::uint32_t> pixelOffset; // default: right after the colour table
+    // Default: right after the colour table. Bytes up to the offset (or the
+    // header size) are padded with zeros unless it lies more than 64 KB on.
+    std::optional<std::uint32_t> pixelOffset;
     // The stored rows exactly as they go into the file. Empty: zero bytes,
     // StoredRowBytes(width, bitCount) x |height| of them.
     Bytes pixelData;
