@@ -174,6 +174,29 @@ TEST(VerifierTransformTest, RandomPasswordBlocksMatchTheIndependentTransform)
     EXPECT_GT(shortResults, 0) << "no result shorter than 16 bytes was exercised";
 }
 
+// Stored verifiers pinned as known answers: carriers written today must unlock
+// with every later build.
+TEST(PasswordVerifierTest, KnownAnswers)
+{
+    struct Case
+    {
+        const char* password;
+        PasswordVerifier verifier;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {0xc7, 0xf2, 0x5a, 0x90, 0xec, 0x14, 0xbf, 0x0b, 0xbc, 0x51, 0xdb, 0x07, 0xcc, 0x31, 0x1d, 0x1e}},
+        {"password", {0xae, 0x55, 0xc4, 0xb5, 0x54, 0x2e, 0x9a, 0x1e, 0x05, 0x76, 0x74, 0x4d, 0x08, 0xa2, 0x59, 0x25}},
+        // (M / N) = -1: the second branch.
+        {"abc", {0xef, 0x1e, 0xba, 0xfb, 0x75, 0x7f, 0x3d, 0xd8, 0xf8, 0xe5, 0xe6, 0x89, 0xdd, 0x08, 0x9c, 0x7b}},
+        {"fifteen-bytes!!",
+         {0x9e, 0xc1, 0xc0, 0xbb, 0xe2, 0x69, 0x57, 0xfc, 0xcc, 0x8a, 0x17, 0xad, 0x26, 0xdf, 0xd8, 0xdf}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.verifier, ComputePasswordVerifier(c.password)) << c.password;
+    }
+}
+
 TEST(PasswordVerifierTest, MatchesTheTransformOfThePasswordBlock)
 {
     const std::vector<std::string> passwords = {"", "a", "secret", "fifteen-bytes!!", "sixteen-bytes!!!"};
