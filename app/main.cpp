@@ -1,7 +1,7 @@
-#include <QApplication>
+#include "app/CCarrierApp.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    quillmere::CCarrierApp app(argc, argv);
+    return app.InitInstance();
 }

@@ -1,0 +1,47 @@
+#include "app/CCarrierApp.h"
+
+#include "app/CCarrierDlg.h"
+#include "controls/Resources.h"
+#include "crypto/FatalError.h"
+#include "dialogs/Prompt.h"
+
+#include <cstdio>
+
+namespace quillmere {
+
+CCarrierApp* theApp = nullptr;
+
+CCarrierApp::CCarrierApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    theApp = this;
+    setApplicationName(QStringLiteral("Quillmere"));
+    setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    setDesktopFileName(QStringLiteral("quillmere"));
+    InitResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere.svg")));
+}
+
+CCarrierApp::~CCarrierApp()
+{
+    theApp = nullptr;
+}
+
+void CCarrierApp::ShowFatalError(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    Prompt::Message(QApplication::activeWindow(), QMessageBox::Critical, QString::fromUtf8("错误"),
+                    QString::fromUtf8(text));
+    // The library ends the process with status 1 once this returns.
+}
+
+int CCarrierApp::InitInstance()
+{
+    SetFatalHandler(&CCarrierApp::ShowFatalError);
+    CCarrierDlg dlg;
+    dlg.show();
+    dlg.exec();
+    return 0;
+}
+
+} // namespace quillmere

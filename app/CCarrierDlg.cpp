@@ -1,0 +1,242 @@
+#include "app/CCarrierDlg.h"
+
+#include "app/CHelpWindow.h"
+#include "controls/CBannerLink.h"
+#include "controls/CGfxOutBarCtrl.h"
+#include "controls/CHyperLink.h"
+#include "controls/CMSFlexGrid.h"
+#include "controls/CStatusBarCtrl.h"
+#include "controls/Resources.h"
+#include "dialogs/DialogUnits.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+
+namespace quillmere {
+
+const char* const CCarrierDlg::STATUS_NOTICE = "Words hidden in plain pictures.";
+const char* const CCarrierDlg::MODIFIED_QUESTION = "File is MODIFIED!\n\nDo you want to save it?";
+
+namespace {
+
+const char* const kHelpNotice = "Hidden items cannot be recovered without their passwords: keep them safe.";
+const char* const kWebAddressText = "quillmere.example.org";
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& rect)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(rect);
+    return label;
+}
+
+} // namespace
+
+const QStringList& CCarrierDlg::ActionsPageControls()
+{
+    static const QStringList kNames = {QStringLiteral("grid"),           QStringLiteral("groupFileInfo"),
+                                       QStringLiteral("labelFileName"),  QStringLiteral("labelFileStatus"),
+                                       QStringLiteral("labelFreeSpace"), QStringLiteral("fileName"),
+                                       QStringLiteral("fileStatus"),     QStringLiteral("freeSpace"),
+                                       QStringLiteral("previewFrame")};
+    return kNames;
+}
+
+const QStringList& CCarrierDlg::HelpPageControls()
+{
+    static const QStringList kNames = {QStringLiteral("separator"), QStringLiteral("productName"),
+                                       QStringLiteral("version"),   QStringLiteral("productIcon"),
+                                       QStringLiteral("notice"),    QStringLiteral("banner"),
+                                       QStringLiteral("webLink")};
+    return kNames;
+}
+
+CCarrierDlg::CCarrierDlg(QWidget* parent) : QDialog(parent)
+{
+    InitResources();
+    m_hIcon = QIcon(QStringLiteral(":/icons/quillmere.svg"));
+    setObjectName(QStringLiteral("carrierDlg"));
+    setWindowTitle(QStringLiteral("Quillmere"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAcceptDrops(true);
+    OnCreate();
+    OnInitDialog();
+}
+
+CCarrierDlg::~CCarrierDlg()
+{
+    // The help goes with the window that opened it.
+    if (m_helpWindow)
+        delete m_helpWindow.data();
+}
+
+void CCarrierDlg::OnCreate()
+{
+    const QFont font = DialogUnits::DialogFont();
+    setFont(font);
+    const DialogUnits du(font);
+    setFixedSize(du.X(351), du.Y(260));
+
+    // The controls of the dialog template.
+    m_grid = new CMSFlexGrid(3, this);
+    m_grid->setGeometry(du.Rect(81, 114, 269, 133));
+    m_groupFileInfo = new QGroupBox(QStringLiteral("File Information"), this);
+    m_groupFileInfo->setObjectName(QStringLiteral("groupFileInfo"));
+    m_groupFileInfo->setGeometry(du.Rect(221, 12, 118, 88));
+    m_labelFileName = MakeLabel(this, "labelFileName", QStringLiteral("File Name:"), du.Rect(230, 33, 35, 10));
+    m_labelFileStatus = MakeLabel(this, "labelFileStatus", QStringLiteral("File Status:"), du.Rect(230, 53, 38, 10));
+    m_labelFreeSpace = MakeLabel(this, "labelFreeSpace", QStringLiteral("Free Space:"), du.Rect(230, 73, 39, 10));
+    m_fileName = MakeLabel(this, "fileName", QString(), du.Rect(277, 33, 51, 9));
+    m_fileStatus = MakeLabel(this, "fileStatus", QString(), du.Rect(277, 53, 51, 9));
+    m_freeSpace = MakeLabel(this, "freeSpace", QString(), du.Rect(277, 73, 51, 9));
+    m_previewFrame = new QFrame(this);
+    m_previewFrame->setObjectName(QStringLiteral("previewFrame"));
+    m_previewFrame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_previewFrame->setGeometry(du.Rect(84, 16, 132, 85));
+    m_previewFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_separator = new QFrame(this);
+    m_separator->setObjectName(QStringLiteral("separator"));
+    m_separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    m_separator->setGeometry(du.Rect(87, 71, 258, 1).adjusted(0, 0, 0, 1));
+    m_separator->hide();
+    m_productName = MakeLabel(this, "productName", QStringLiteral("Quillmere"), du.Rect(95, 57, 37, 10));
+    m_version = MakeLabel(this, "version", QStringLiteral("Version 3.0"), du.Rect(133, 57, 40, 10));
+    m_productIcon = MakeLabel(this, "productIcon", QString(), du.Rect(95, 22, 20, 20));
+    m_productIcon->setPixmap(RenderResource(QStringLiteral(":/icons/quillmere.svg"), 32, 32));
+    m_productIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_notice = MakeLabel(this, "notice", QString::fromLatin1(kHelpNotice), du.Rect(98, 224, 245, 10));
+    m_banner = new CBannerLink(this);
+    m_banner->setObjectName(QStringLiteral("banner"));
+    m_banner->setGeometry(du.Rect(130, 13, 201, 38));
+    m_banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_banner->setPixmap(RenderResource(QStringLiteral(":/banner.svg"), 302, 61));
+    m_webLink = new CHyperLink(this);
+    m_webLink->setObjectName(QStringLiteral("webLink"));
+    m_webLink->setText(QString::fromLatin1(kWebAddressText));
+    // The address keeps the desktop's font, which may be wider than the dialog's: never cut it off.
+    const QRect linkRect = du.Rect(209, 57, 71, 9);
+    const QFontMetrics linkMetrics(m_webLink->LinkFont());
+    m_webLink->setGeometry(linkRect.left(), linkRect.top(),
+                           qMax(linkRect.width(), linkMetrics.horizontalAdvance(m_webLink->text()) + 2),
+                           qMax(linkRect.height(), linkMetrics.height()));
+
+    // The navigation bar and its images.
+    m_outBar = new CGfxOutBarCtrl(this);
+    m_outBar->Create(QRect(QPoint(2, 2), QPoint(119, 399)), 105, 0x140);
+    static const char* const kLarge[] = {"open", "decode", "add", "help", "encode", "delete"};
+    for (const char* name : kLarge)
+        m_largeImages.append(RenderResource(QStringLiteral(":/nav/%1.svg").arg(QLatin1String(name)), 32, 32));
+    static const char* const kSmall[] = {"open", "decode", "add", "help", "encode"};
+    for (const char* name : kSmall)
+        m_smallImages.append(RenderResource(QStringLiteral(":/nav/%1.svg").arg(QLatin1String(name)), 16, 16));
+    m_outBar->SetImageList(m_largeImages, CGfxOutBarCtrl::fLargeImages);
+    m_outBar->SetImageList(m_smallImages, CGfxOutBarCtrl::fSmallImages);
+    m_outBar->m_nAnimationTickCount = 20;
+
+    m_statusBar = new CStatusBarCtrl(this);
+    m_statusBar->setGeometry(0, height() - m_statusBar->height(), width(), m_statusBar->height());
+    m_statusBar->SetParts({180, 455, -1});
+    m_statusBar->SetText(0, QString::fromLatin1(STATUS_NOTICE));
+}
+
+void CCarrierDlg::OnInitDialog()
+{
+    setWindowIcon(m_hIcon);
+
+    connect(m_grid, &CMSFlexGrid::SelChange, this, &CCarrierDlg::OnGridSelChange);
+    connect(m_grid, &CMSFlexGrid::KeyDown, this, &CCarrierDlg::OnGridKeyDown);
+    connect(m_grid, &CMSFlexGrid::DblClick, this, &CCarrierDlg::OnGridDblClick);
+    connect(m_outBar, &CGfxOutBarCtrl::OutBarNotify, this, &CCarrierDlg::OnOutBarNotify);
+
+    RefreshGrid();
+
+    m_outBar->AddFolder(QStringLiteral("Actions"), 0);
+    m_outBar->AddFolder(QStringLiteral("Help"), 1);
+    m_outBar->InsertItem(1, 0, QStringLiteral("Help"), 3, 0);
+    m_outBar->InsertItem(0, 0, QStringLiteral("Open"), 0, 0);
+    m_outBar->InsertItem(0, 1, QStringLiteral("Decode"), 1, 0);
+    m_outBar->InsertItem(0, 2, QStringLiteral("Add"), 2, 0);
+    m_outBar->SetSelFolder(0);
+    m_grid->setFocus();
+}
+
+void CCarrierDlg::ShowPage(int folder)
+{
+    const bool help = (folder == 1);
+    for (const QString& name : ActionsPageControls())
+        if (auto* control = findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
+            control->setVisible(!help);
+    for (const QString& name : HelpPageControls())
+        if (auto* control = findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
+            control->setVisible(help);
+    update();
+}
+
+void CCarrierDlg::SetNavItemText(int index, const QString& text)
+{
+    m_outBar->SetItemText(index, text);
+}
+
+void CCarrierDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (isMinimized() || m_outBar == nullptr || m_outBar->GetSelFolder() != 0)
+        return;
+    QPainter painter(this);
+    m_preview.Draw(painter, m_carrier, m_previewFrame->geometry());
+}
+
+void CCarrierDlg::closeEvent(QCloseEvent* event)
+{
+    // Closing is decided by OnClose alone; it ends the dialog itself when it may.
+    event->ignore();
+    OnClose();
+}
+
+void CCarrierDlg::OnClose()
+{
+    if (!SettleUnsavedChanges())
+        return;
+    QDialog::done(QDialog::Accepted);
+}
+
+namespace {
+
+QString DroppedBitmap(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+        return QString();
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    return path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? path : QString();
+}
+
+} // namespace
+
+void CCarrierDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedBitmap(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CCarrierDlg::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedBitmap(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OnOpenDropped(path);
+}
+
+} // namespace quillmere

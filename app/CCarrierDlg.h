@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/CCarrierPreview.h"
+#include "app/CHelpWindow.h"
+#include "carrier/Carrier.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+
+#include <cstdint>
+#include <vector>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+
+namespace quillmere {
+
+class CBannerLink;
+class CGfxOutBarCtrl;
+class CHyperLink;
+class CMSFlexGrid;
+class CStatusBarCtrl;
+
+// The main window: navigation bar, the Actions page (preview, file panel, item
+// grid) and the Help page, over the one carrier of the program.
+class CCarrierDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CCarrierDlg(QWidget* parent = nullptr);
+    ~CCarrierDlg() override;
+
+    // Page control lists, by objectName.
+    static const QStringList& ActionsPageControls();
+    static const QStringList& HelpPageControls();
+
+    // "%d%%" of the space still free against free space plus the listed items' space.
+    static QString FreeSpaceText(std::uint64_t used, std::uint64_t freeBytes);
+
+    // Texts of the window.
+    static const char* const STATUS_NOTICE;
+    static const char* const MODIFIED_QUESTION;
+
+    // Read-back for tests.
+    CCarrier& Carrier() { return m_carrier; }
+    CGfxOutBarCtrl& OutBar() { return *m_outBar; }
+    CMSFlexGrid& Grid() { return *m_grid; }
+    const std::vector<int>& RowToItem() const { return m_pRowToItem; }
+    CHelpWindow* HelpWindow() const { return m_helpWindow; }
+    // The area the preview was last painted into; empty when nothing was painted.
+    QRect LastPreviewRect() const { return m_preview.LastRect(); }
+
+public slots:
+    void OnOutBarNotify(int wParam, int lParam);
+    void RefreshGrid();
+    void OnGridSelChange();
+    void OnGridKeyDown(short& keyCode, short shift);
+    void OnGridDblClick();
+    // Asks about unsaved changes; closes the window when they are settled.
+    void OnClose();
+    // Enter and Escape end nothing: the window closes only through OnClose.
+    void accept() override {}
+    void reject() override {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void OnCreate();
+    void OnInitDialog();
+    void ShowPage(int folder);
+
+    // Commands of the navigation bar.
+    void OnOpen();
+    // A picture dropped on the window opens like Open, without the file dialog.
+    void OnOpenDropped(const QString& path);
+    void OnDecodeOrEncode();
+    void OnDecode();
+    void OnAdd();
+    void OnHelp();
+    // The Open command after its file dialog (also used for a dropped file).
+    void OpenCarrierFile(const QString& path);
+    // False when the user cancelled the question or the save that followed a Yes.
+    bool SettleUnsavedChanges();
+    // The save step: asks for a file name and writes the carrier.
+    bool SaveBitmapFile();
+    void ReadItemBack(int itemIndex);
+    void SetNavItemText(int index, const QString& text);
+
+    std::vector<int> m_pRowToItem;
+    CStatusBarCtrl* m_statusBar = nullptr;
+    CHyperLink* m_webLink = nullptr;
+    CBannerLink* m_banner = nullptr;
+    QFrame* m_previewFrame = nullptr;
+    QLabel* m_fileStatus = nullptr;
+    QLabel* m_freeSpace = nullptr;
+    QLabel* m_fileName = nullptr;
+    QLabel* m_version = nullptr;
+    QLabel* m_notice = nullptr;
+    QLabel* m_productIcon = nullptr;
+    QLabel* m_productName = nullptr;
+    QFrame* m_separator = nullptr;
+    QLabel* m_labelFreeSpace = nullptr;
+    QLabel* m_labelFileStatus = nullptr;
+    QLabel* m_labelFileName = nullptr;
+    QGroupBox* m_groupFileInfo = nullptr;
+    CMSFlexGrid* m_grid = nullptr;
+    QIcon m_hIcon;
+    CCarrier m_carrier;
+    QList<QPixmap> m_smallImages;
+    QList<QPixmap> m_largeImages;
+    CGfxOutBarCtrl* m_outBar = nullptr;
+
+    CCarrierPreview m_preview;
+    QPointer<CHelpWindow> m_helpWindow;
+};
+
+} // namespace quillmere

@@ -1,0 +1,199 @@
+// The commands of the navigation bar and the save step.
+#include "app/CCarrierDlg.h"
+
+#include "app/CHelpWindow.h"
+#include "app/CWaitCursor.h"
+#include "controls/CGfxOutBarCtrl.h"
+#include "dialogs/AddWizard.h"
+#include "dialogs/CPasswordDlg.h"
+#include "dialogs/Prompt.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace quillmere {
+
+namespace {
+
+std::string LocalPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+} // namespace
+
+void CCarrierDlg::OnOutBarNotify(int wParam, int lParam)
+{
+    if (wParam == CGfxOutBarCtrl::NAV_FOLDER_CHANGED) {
+        m_outBar->AnimateSelectedItem(-1);
+        ShowPage(lParam == 1 ? 1 : 0);
+        return;
+    }
+    if (wParam == CGfxOutBarCtrl::NAV_ITEM_CLICKED) {
+        m_outBar->AnimateSelectedItem(-1);
+        const int folder = m_outBar->GetSelFolder();
+        if (folder == 0 && lParam == 0)
+            OnOpen();
+        else if (folder == 0 && lParam == 1)
+            OnDecodeOrEncode();
+        else if (folder == 0 && lParam == 2)
+            OnAdd();
+        else if (folder == 1 && lParam == 0)
+            OnHelp();
+    }
+    // Every command, also one that ended early, leaves the grid and the preview current.
+    RefreshGrid();
+    update();
+}
+
+bool CCarrierDlg::SettleUnsavedChanges()
+{
+    if (!m_carrier.IsModified())
+        return true;
+    const QMessageBox::StandardButton answer = Prompt::Message(
+        this, QMessageBox::Information, QStringLiteral("Save File"), QString::fromLatin1(MODIFIED_QUESTION),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        return SaveBitmapFile();
+    return answer == QMessageBox::No;
+}
+
+bool CCarrierDlg::SaveBitmapFile()
+{
+    const QString path = Prompt::SaveFile(this, QStringLiteral("Save Bitmap File"),
+                                          QStringLiteral("Bitmap File (*.bmp)"), QStringLiteral("bmp"), QString());
+    if (path.isEmpty())
+        return false;
+    bool bSaved = false;
+    {
+        CWaitCursor wait;
+        bSaved = m_carrier.SaveBitmapFile(LocalPath(path));
+    }
+    if (!bSaved) {
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Error Saving File!"));
+        return false;
+    }
+    return true;
+}
+
+void CCarrierDlg::OnOpen()
+{
+    if (!SettleUnsavedChanges())
+        return;
+    // Set before the file dialog, so it also stands when the user cancels it.
+    SetNavItemText(1, QStringLiteral("Decode"));
+    const QString path = Prompt::OpenBitmapFile(this);
+    if (path.isEmpty())
+        return;
+    OpenCarrierFile(path);
+}
+
+void CCarrierDlg::OnOpenDropped(const QString& path)
+{
+    m_outBar->AnimateSelectedItem(-1);
+    // The picture shows on the Actions page, whose item 1 the relabelling concerns.
+    if (m_outBar->GetSelFolder() != 0)
+        m_outBar->SetSelFolder(0);
+    if (SettleUnsavedChanges()) {
+        SetNavItemText(1, QStringLiteral("Decode"));
+        OpenCarrierFile(path);
+    }
+    RefreshGrid();
+    update();
+}
+
+void CCarrierDlg::OpenCarrierFile(const QString& path)
+{
+    bool bLoaded = false;
+    {
+        CWaitCursor wait;
+        bLoaded = m_carrier.LoadBitmapFile(LocalPath(path));
+    }
+    if (!bLoaded) {
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Error Open File!"));
+        return;
+    }
+    m_preview.Invalidate();
+    m_fileName->setText(QFileInfo(path).fileName());
+    m_fileStatus->setText(QString::fromStdString(m_carrier.GetSizeText()));
+}
+
+void CCarrierDlg::OnDecodeOrEncode()
+{
+    if (!m_carrier.IsLoaded()) {
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
+                        QStringLiteral("No Files OPENED to decode!"));
+        return;
+    }
+    // The role follows the carrier, not the label.
+    if (!m_carrier.IsModified())
+        OnDecode();
+    else if (SaveBitmapFile())
+        SetNavItemText(1, QStringLiteral("Decode"));
+}
+
+void CCarrierDlg::OnDecode()
+{
+    CPasswordDlg dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    CWaitCursor wait;
+    m_carrier.UnlockItems(Utf8(dlg.m_strPassword));
+}
+
+void CCarrierDlg::OnAdd()
+{
+    if (!m_carrier.IsLoaded()) {
+        Prompt::Message(this, QMessageBox::Information, QStringLiteral("Information"),
+                        QStringLiteral("NO file opened!"));
+        return;
+    }
+    const std::uint32_t bufferSize = m_carrier.BufferSize();
+    const std::uint32_t dataEnd = m_carrier.DataEnd();
+    const quint64 freeBytes = (bufferSize > dataEnd) ? (bufferSize - dataEnd) / 4 : 0;
+    AddWizardResult result;
+    if (!RunAddWizard(this, freeBytes, result))
+        return;
+
+    bool bAdded = false;
+    CarrierError error = CarrierError::None;
+    {
+        CWaitCursor wait;
+        if (result.m_nType != 0)
+            bAdded = m_carrier.AddFile(LocalPath(result.m_strFileName), Utf8(result.m_strPassword), &error);
+        else
+            bAdded = m_carrier.AddMessage(Utf8(result.m_strSubject), Utf8(result.m_strContent),
+                                          Utf8(result.m_strPassword), &error);
+    }
+    if (!bAdded) {
+        // A file that vanished or became unreadable after the wizard checked it is not a space problem.
+        const QString text = (error == CarrierError::SourceFileUnreadable)
+                                 ? QStringLiteral("File NOT exist or CAN'T be opened!")
+                                 : QStringLiteral("Not enough carrier free space!");
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), text);
+        return;
+    }
+    if (result.m_bAutoEncode && SaveBitmapFile()) {
+        SetNavItemText(1, QStringLiteral("Decode"));
+        return;
+    }
+    // Unsaved: make the Encode item move until the user does something in the bar.
+    SetNavItemText(1, QStringLiteral("Encode"));
+    m_outBar->SetSelectedItem(1);
+    m_outBar->AnimateSelectedItem(200);
+}
+
+void CCarrierDlg::OnHelp()
+{
+    if (!m_helpWindow)
+        m_helpWindow = new CHelpWindow(this);
+    m_helpWindow->ShowContents();
+}
+
+} // namespace quillmere

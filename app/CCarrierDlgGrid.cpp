@@ -1,0 +1,169 @@
+// The item grid, the free-space figure, deleting and reading items back.
+#include "app/CCarrierDlg.h"
+
+#include "app/CWaitCursor.h"
+#include "controls/CGfxOutBarCtrl.h"
+#include "controls/CMSFlexGrid.h"
+#include "dialogs/CShowMessageDlg.h"
+#include "dialogs/Prompt.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+const char* const kDamagedItem = "The information is damaged and CAN'T be read!";
+
+// The stored title of a file item may carry folders; offer only its last component.
+QString LastPathComponent(const QString& title)
+{
+    const int cut = std::max(title.lastIndexOf(QLatin1Char('/')), title.lastIndexOf(QLatin1Char('\\')));
+    return title.mid(cut + 1);
+}
+
+} // namespace
+
+QString CCarrierDlg::FreeSpaceText(std::uint64_t used, std::uint64_t freeBytes)
+{
+    // Nothing listed and nothing free (a carrier filled by locked items): no share to speak of.
+    if (used + freeBytes == 0)
+        return QStringLiteral("0%");
+    const std::uint64_t usedPercent = used * 100 / (used + freeBytes);
+    return QStringLiteral("%1%").arg(100 - usedPercent);
+}
+
+void CCarrierDlg::RefreshGrid()
+{
+    m_grid->Clear();
+    std::vector<int> rows;
+    for (std::uint32_t i = 0; i < m_carrier.ItemCount(); ++i)
+        if (m_carrier.Item(i).m_bUnlocked)
+            rows.push_back(static_cast<int>(i));
+    const long v = static_cast<long>(rows.size());
+    m_grid->SetRows(v > 0 ? v + 1 : 2);
+    static const long kWidths[] = {3200, 1500, 1250};
+    for (long c = 0; c < 3; ++c) {
+        m_grid->SetColWidth(c, kWidths[c]);
+        m_grid->SetColAlignment(c, 0);
+    }
+    m_grid->SetTextArray(0, QStringLiteral("Title"));
+    m_grid->SetTextArray(1, QStringLiteral("Date"));
+    m_grid->SetTextArray(2, QStringLiteral("Class"));
+
+    m_pRowToItem = rows;
+    std::uint64_t used = 0;
+    for (long k = 0; k < v; ++k) {
+        const auto index = static_cast<std::uint32_t>(rows[static_cast<std::size_t>(k)]);
+        const HiddenItem& item = m_carrier.Item(index);
+        const long r = k + 1;
+        m_grid->SetTextArray(3 * r, QString::fromStdString(item.m_strTitle));
+        m_grid->SetTextArray(3 * r + 1,
+                             QDateTime::fromSecsSinceEpoch(item.m_tTime).toString(QStringLiteral("yyyy-MM-dd")));
+        m_grid->SetTextArray(3 * r + 2, (item.m_nFlags & ITEM_KIND_MASK) != 0 ? QStringLiteral("File")
+                                                                              : QStringLiteral("Message"));
+        used += m_carrier.ItemSize(index);
+    }
+
+    if (!m_carrier.IsLoaded())
+        return;
+    const std::uint32_t bufferSize = m_carrier.BufferSize();
+    const std::uint32_t dataEnd = m_carrier.DataEnd();
+    m_freeSpace->setText(FreeSpaceText(used, bufferSize > dataEnd ? bufferSize - dataEnd : 0));
+}
+
+void CCarrierDlg::OnGridSelChange()
+{
+    // The selection always spans just the current row.
+    if (m_grid->GetRowSel() != m_grid->GetRow())
+        m_grid->SetRowSel(m_grid->GetRow());
+}
+
+void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
+{
+    if (keyCode != CMSFlexGrid::VK_DELETE)
+        return;
+    if (!m_carrier.IsLoaded() || m_pRowToItem.empty() || m_grid->GetRowSel() == 0)
+        return;
+    if (Prompt::Message(this, QMessageBox::Warning, QStringLiteral("Confirm"),
+                        QStringLiteral("Do you really want to delete this information?"),
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const long r = m_grid->GetRowSel();
+    if (r < 1 || r > static_cast<long>(m_pRowToItem.size()))
+        return;
+    bool bRemoved = false;
+    {
+        CWaitCursor wait;
+        bRemoved = m_carrier.RemoveItem(static_cast<std::uint32_t>(m_pRowToItem[static_cast<std::size_t>(r - 1)]));
+    }
+    if (bRemoved)
+        SetNavItemText(1, QStringLiteral("Encode"));
+    RefreshGrid();
+    update();
+}
+
+void CCarrierDlg::OnGridDblClick()
+{
+    if (!m_carrier.IsLoaded() || m_pRowToItem.empty())
+        return;
+    const long r = m_grid->GetRowSel();
+    if (r < 1 || r > static_cast<long>(m_pRowToItem.size()))
+        return;
+    ReadItemBack(m_pRowToItem[static_cast<std::size_t>(r - 1)]);
+}
+
+void CCarrierDlg::ReadItemBack(int itemIndex)
+{
+    const auto index = static_cast<std::uint32_t>(itemIndex);
+    const HiddenItem& item = m_carrier.Item(index);
+    const QString title = QString::fromStdString(item.m_strTitle);
+    const bool bFile = (item.m_nFlags & ITEM_KIND_MASK) != 0;
+
+    QString path;
+    if (bFile) {
+        path = Prompt::SaveFile(this, QStringLiteral("Save File"), QStringLiteral("All Files (*)"), QString(),
+                                LastPathComponent(title));
+        if (path.isEmpty())
+            return;
+    }
+
+    std::vector<std::uint8_t> content;
+    bool bRead = false;
+    {
+        CWaitCursor wait;
+        bRead = m_carrier.ReadItemContent(index, content);
+    }
+    // A damaged item is reported, never shown garbled or written as if it were whole.
+    if (!bRead) {
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLatin1(kDamagedItem));
+        return;
+    }
+
+    if (!bFile) {
+        CShowMessageDlg dlg(this);
+        dlg.m_strSubject = title;
+        // The content is text up to its first zero byte.
+        const auto end = std::find(content.begin(), content.end(), std::uint8_t{0});
+        dlg.m_strContent = QString::fromUtf8(reinterpret_cast<const char*>(content.data()),
+                                             static_cast<qsizetype>(end - content.begin()));
+        dlg.exec();
+        return;
+    }
+
+    QSaveFile file(path);
+    const auto size = static_cast<qint64>(content.size());
+    const bool bWritten = file.open(QIODevice::WriteOnly) &&
+                          file.write(reinterpret_cast<const char*>(content.data()), size) == size && file.commit();
+    if (!bWritten) {
+        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("CAN'T save the file!"));
+        return;
+    }
+    Prompt::Message(this, QMessageBox::Information, QStringLiteral("Information"), QStringLiteral("File saved OK!"));
+}
+
+} // namespace quillmere

@@ -1,0 +1,75 @@
+#include "app/CCarrierPreview.h"
+
+#include "carrier/Carrier.h"
+#include "carrier/PreviewGeometry.h"
+
+#include <QPainter>
+
+#include <cstddef>
+
+namespace quillmere {
+
+void CCarrierPreview::Invalidate()
+{
+    m_image = QImage();
+    m_scaled = QPixmap();
+    m_lastRect = QRect();
+    m_bValid = false;
+}
+
+QImage CCarrierPreview::ImageFromBuffer(const CCarrier& carrier)
+{
+    const std::int32_t width = carrier.Width();
+    const std::int32_t height = carrier.Height();
+    const std::uint8_t* buffer = carrier.Buffer();
+    if (!carrier.IsLoaded() || buffer == nullptr || width <= 0 || height <= 0)
+        return QImage();
+    const auto rowBytes = static_cast<std::size_t>(width) * 3;
+    if (static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(height) > carrier.BufferSize())
+        return QImage();
+    QImage image(width, height, QImage::Format_RGB888);
+    if (image.isNull())
+        return QImage();
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* src = buffer + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        std::uint8_t* dst = image.scanLine(y);
+        for (std::size_t x = 0; x < rowBytes; x += 3) {
+            dst[x] = src[x + 2];
+            dst[x + 1] = src[x + 1];
+            dst[x + 2] = src[x];
+        }
+    }
+    return image;
+}
+
+QRect CCarrierPreview::Draw(QPainter& painter, const CCarrier& carrier, const QRect& frame)
+{
+    m_lastRect = QRect();
+    if (!carrier.IsLoaded())
+        return m_lastRect;
+    if (!m_bValid) {
+        m_image = ImageFromBuffer(carrier);
+        m_scaled = QPixmap();
+        m_bValid = true;
+    }
+    if (m_image.isNull())
+        return m_lastRect;
+
+    PreviewRect area{frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+    if (!FitPreviewRect(m_image.width(), m_image.height(), area))
+        return m_lastRect;
+    const QRect target(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (target.isEmpty())
+        return m_lastRect;
+    // Nearest-neighbour, as the carrier's own pixels should show; scaled once per size.
+    if (m_scaled.size() != target.size())
+        m_scaled = QPixmap::fromImage(m_image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(target.topLeft(), m_scaled);
+    painter.restore();
+    m_lastRect = target;
+    return m_lastRect;
+}
+
+} // namespace quillmere

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+
+class QPainter;
+
+namespace quillmere {
+
+class CCarrier;
+
+// The carrier picture as the main window shows it: converted from the pixel
+// buffer once per load, then scaled into the frame without smoothing.
+class CCarrierPreview
+{
+public:
+    // Forget the converted picture (a new carrier was loaded).
+    void Invalidate();
+    // Paints the carrier scaled and centred in frame; returns the area painted (empty when nothing is loaded).
+    QRect Draw(QPainter& painter, const CCarrier& carrier, const QRect& frame);
+    QRect LastRect() const { return m_lastRect; }
+    // The converted picture, top row first; null until the first Draw after a load.
+    const QImage& Image() const { return m_image; }
+
+    // Converts the buffer's rows (bottom row first, blue-green-red, no padding) into an image.
+    static QImage ImageFromBuffer(const CCarrier& carrier);
+
+private:
+    QImage m_image;
+    QPixmap m_scaled;
+    QRect m_lastRect;
+    bool m_bValid = false;
+};
+
+} // namespace quillmere

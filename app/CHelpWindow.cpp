@@ -1,0 +1,36 @@
+#include "app/CHelpWindow.h"
+
+#include "controls/Resources.h"
+
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    InitResources();
+    setObjectName(QStringLiteral("helpWindow"));
+    setWindowTitle(tr("Quillmere Help"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_browser = new QTextBrowser(this);
+    m_browser->setObjectName(QStringLiteral("helpBrowser"));
+    m_browser->setOpenExternalLinks(true);
+    layout->addWidget(m_browser);
+    resize(600, 520);
+}
+
+void CHelpWindow::ShowContents()
+{
+    const QUrl source(QString::fromLatin1(HELP_SOURCE));
+    if (m_browser->source() != source)
+        m_browser->setSource(source);
+    m_browser->scrollToAnchor(QStringLiteral("contents"));
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace quillmere

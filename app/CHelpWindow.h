@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class QTextBrowser;
+
+namespace quillmere {
+
+// The program's help, shown at its table of contents in a window of its own.
+class CHelpWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr char HELP_SOURCE[] = "qrc:/help/quillmere-help.html";
+
+    explicit CHelpWindow(QWidget* parent = nullptr);
+
+    // Shows the window (again) at the contents.
+    void ShowContents();
+    QTextBrowser* Browser() const { return m_browser; }
+
+private:
+    QTextBrowser* m_browser = nullptr;
+};
+
+} // namespace quillmere

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace quillmere {
+
+// Navigation bar: a column of folder buttons, the current folder's items shown
+// as icons with labels between them. It tells its owner about clicks and
+// folder changes through OutBarNotify.
+class CGfxOutBarCtrl : public QWidget
+{
+    Q_OBJECT
+public:
+    // Notification codes (first argument of OutBarNotify).
+    static constexpr int NAV_ITEM_CLICKED = 1;   // queued; second argument: item index in the current folder
+    static constexpr int NAV_FOLDER_CHANGED = 2; // immediate; second argument: the new folder index
+
+    // Behaviour flags of Create.
+    static constexpr std::uint32_t fSmallIcon = 0x1;
+    static constexpr std::uint32_t fAnimation = 0x100;
+    static constexpr std::uint32_t fSelHighlight = 0x200;
+
+    // Which image list SetImageList sets.
+    static constexpr int fSmallImages = 1;
+    static constexpr int fLargeImages = 2;
+
+    // The jiggle's own timer, distinct from the folder animation.
+    static constexpr int JIGGLE_TIMER_ID = 3;
+
+    explicit CGfxOutBarCtrl(QWidget* parent = nullptr);
+
+    // Places the bar in its parent (client coordinates) and sets its behaviour flags.
+    void Create(const QRect& rect, int id, std::uint32_t flags);
+    void SetImageList(const QList<QPixmap>& images, int which);
+    int AddFolder(const QString& name, std::uint32_t userData);
+    void InsertItem(int folder, int index, const QString& text, int image, std::uint32_t userData);
+    // Makes the folder current and then notifies NAV_FOLDER_CHANGED, also when it was current already.
+    void SetSelFolder(int folder);
+    int GetSelFolder() const { return m_nSelFolder; }
+    // Replaces the text of an item of the current folder.
+    void SetItemText(int index, const QString& text);
+    void SetSelectedItem(int index);
+    int GetSelectedItem() const { return m_nSelectedItem; }
+    // An interval above 0 starts the selected item's jiggle; 0 or less stops it.
+    void AnimateSelectedItem(int intervalMs);
+
+    // Pause between the steps of the animated folder switch, in milliseconds.
+    int m_nAnimationTickCount = 20;
+
+    // Read-back for tests and callers that need the bar's state.
+    int GetFolderCount() const { return static_cast<int>(m_folders.size()); }
+    int GetItemCount(int folder) const;
+    QString GetItemText(int folder, int index) const;
+    bool IsJiggling() const { return m_jiggleTimer.isActive(); }
+    int JiggleInterval() const { return m_jiggleTimer.interval(); }
+    QPoint JiggleOffset() const;
+    bool IsFolderAnimating() const { return m_animTimer.isActive(); }
+    // Rectangles in the bar's own coordinates; empty when there is no such item or folder.
+    QRect GetItemRect(int index) const;
+    QRect GetFolderRect(int folder) const;
+
+signals:
+    void OutBarNotify(int wParam, int lParam);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Item
+    {
+        QString m_strText; // our own copy
+        int m_nImage = -1;
+        std::uint32_t m_nData = 0;
+    };
+    struct Folder
+    {
+        QString m_strName;
+        std::uint32_t m_nData = 0;
+        std::vector<Item> m_items;
+    };
+
+    int FolderHeight() const;
+    int FolderTop(int folder, int selFolder) const;
+    QRect ItemAreaRect() const;
+    QRect IconRect(int index) const;
+    QRect LabelRect(int index) const;
+    int HitFolder(const QPoint& pos) const;
+    int HitItem(const QPoint& pos) const;
+    const QList<QPixmap>& CurrentImages() const;
+    void OnAnimationStep();
+    void OnJiggleStep();
+
+    std::vector<Folder> m_folders;
+    QList<QPixmap> m_largeImages;
+    QList<QPixmap> m_smallImages;
+    std::uint32_t m_nFlags = 0;
+    int m_nSelFolder = -1;
+    int m_nSelectedItem = -1;
+    int m_nHotItem = -1;
+    int m_nPressedItem = -1;
+    int m_nPressedFolder = -1;
+
+    QTimer m_animTimer;
+    int m_nAnimFrom = -1;
+    int m_nAnimStep = 0;
+
+    QTimer m_jiggleTimer;
+    int m_nJigglePhase = 0;
+};
+
+} // namespace quillmere

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCursor>
+#include <QPixmap>
+#include <QString>
+
+namespace quillmere {
+
+// The program's pictures live in a resource file compiled into a static
+// library; the linker drops it unless someone asks for it explicitly.
+void InitResources();
+
+// Renders a vector resource (":/nav/open.svg") at exactly width x height pixels.
+QPixmap RenderResource(const QString& path, int width, int height);
+
+// Cursor resource 130: the pointing hand, hot spot at the fingertip (6, 0).
+QCursor HandCursor();
+
+// The maker's web site, opened by the banner and the address on the Help page.
+inline constexpr char QUILLMERE_WEB_ADDRESS[] = "https://quillmere.example.org/";
+
+} // namespace quillmere
