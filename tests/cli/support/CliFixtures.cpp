@@ -1,0 +1,100 @@
+#include "tests/cli/support/CliFixtures.h"
+
+#include "carrier/BmpReader.h"
+#include "carrier/BmpWriter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace quillmere::test {
+
+namespace {
+
+void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+} // namespace
+
+CliTempDir::CliTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-cli-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+        m_path = pattern;
+    }
+}
+
+CliTempDir::~CliTempDir()
+{
+    std::error_code ignored;
+    if (!m_path.empty()) {
+        std::filesystem::remove_all(m_path, ignored);
+    }
+}
+
+bool WritePicture(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t seed)
+{
+    BmpImage image;
+    image.width = width;
+    image.height = height;
+    image.fileBitCount = 24;
+    image.xPelsPerMeter = 2835;
+    image.yPelsPerMeter = 2835;
+    image.pixelSize = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 3;
+    std::vector<std::uint8_t> pixels(image.pixelSize);
+    std::uint32_t state = seed;
+    for (auto& b : pixels) {
+        state = state * 1103515245U + 12345U;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = WriteBmp24(file, image, pixels.data());
+    return std::fclose(file) == 0 && written;
+}
+
+bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32_t height, bool rle)
+{
+    const std::uint32_t row = (static_cast<std::uint32_t>(width) + 3) / 4 * 4;
+    const std::uint32_t image = row * static_cast<std::uint32_t>(height);
+    const std::uint32_t offset = 14 + 40 + 4 * 4;
+    std::vector<std::uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    Put(out, offset + image, 4);
+    Put(out, 0, 4);
+    Put(out, offset, 4);
+    Put(out, 40, 4);
+    Put(out, static_cast<std::uint32_t>(width), 4);
+    Put(out, static_cast<std::uint32_t>(height), 4);
+    Put(out, 1, 2);
+    Put(out, 8, 2);
+    Put(out, rle ? 1 : 0, 4);
+    Put(out, image, 4);
+    Put(out, 2835, 4);
+    Put(out, 2835, 4);
+    Put(out, 4, 4); // colours used
+    Put(out, 0, 4);
+    for (const std::uint32_t colour : {0x000000U, 0xFF0000U, 0x00FF00U, 0x0000FFU}) {
+        Put(out, colour, 4);
+    }
+    for (std::uint32_t i = 0; i < image; ++i) {
+        out.push_back(static_cast<std::uint8_t>(i % 4));
+    }
+    return WriteBytes(path, out);
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
+} // namespace quillmere::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillmere::test {
+
+// A fresh folder for one test, removed with its contents at the end.
+class CliTempDir
+{
+public:
+    CliTempDir();
+    ~CliTempDir();
+    CliTempDir(const CliTempDir&) = delete;
+    CliTempDir& operator=(const CliTempDir&) = delete;
+
+    [[nodiscard]] std::string File(const std::string& name) const { return (m_path / name).string(); }
+    [[nodiscard]] const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Writes a 24-bit picture with a deterministic pattern of pixels.
+[[nodiscard]] bool WritePicture(const std::string& path, std::int32_t width, std::int32_t height,
+                                std::uint32_t seed = 1);
+
+// Writes an 8-bit picture (4-entry colour table, or RLE8-compressed header when `rle`).
+[[nodiscard]] bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32_t height,
+                                       bool rle = false);
+
+[[nodiscard]] bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+} // namespace quillmere::test
