@@ -1,0 +1,70 @@
+// Any file the user opens: the BMP reader, the directory scan, unlocking and
+// reading back, all reached the way the program reaches them, through a file.
+//
+// Input: one byte n (its value mod 16 is the password's length), n password
+// bytes, then the file's bytes.
+
+#include "carrier/Carrier.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cstring>
+
+using namespace quillmere;
+using quillmere::fuzz::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::CInputReader input(data, size);
+    const std::string password = input.Text(MAX_PASSWORD_BYTES);
+    const std::string& path = fuzz::ScratchPath("loader");
+    Check(fuzz::WriteWholeFile(path, input.Rest(), input.Remaining()), "cannot write the scratch file");
+
+    CCarrier carrier;
+    CarrierError error = CarrierError::None;
+    if (!carrier.LoadBitmapFile(path, &error)) {
+        Check(error != CarrierError::None, "a refused file gave no reason");
+        Check(!carrier.IsLoaded(), "a refused file left the carrier loaded");
+        return 0;
+    }
+    Check(carrier.IsLoaded() && !carrier.IsModified(), "a loaded carrier is not in its loaded state");
+    Check(carrier.Width() >= 16 && carrier.Height() >= 16, "a picture below 16 x 16 was accepted");
+    Check(static_cast<std::uint64_t>(carrier.Width()) * static_cast<std::uint64_t>(carrier.Height()) * 3 ==
+              carrier.BufferSize(),
+          "buffer size is not width x height x 3");
+    Check(carrier.DataEnd() >= CARRIER_DATA_START && carrier.DataEnd() <= carrier.BufferSize(),
+          "item area ends outside the buffer");
+
+    // Touch every byte so that ASan sees a buffer shorter than it claims.
+    unsigned sum = 0;
+    for (std::uint32_t i = 0; i < carrier.BufferSize(); ++i) {
+        sum += carrier.Buffer()[i];
+    }
+    static_cast<void>(sum);
+
+    std::uint32_t expectedOffset = CARRIER_DATA_START;
+    for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
+        Check(carrier.Item(i).m_nOffset == expectedOffset, "directory entries are not back to back");
+        Check(!carrier.Item(i).m_bUnlocked, "an item was unlocked by loading");
+        expectedOffset += carrier.ItemSize(i);
+    }
+    Check(expectedOffset == carrier.DataEnd(), "the last item does not end at the end of the item area");
+
+    const std::uint32_t unlocked = carrier.UnlockItems(password);
+    Check(unlocked <= carrier.ItemCount(), "more items unlocked than exist");
+    std::vector<std::uint8_t> content;
+    for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
+        const HiddenItem& item = carrier.Item(i);
+        if (!item.m_bUnlocked) {
+            continue;
+        }
+        Check(item.m_strTitle.size() <= MAX_TITLE_BYTES, "an unlocked title is longer than 255 bytes");
+        Check(std::strncmp(reinterpret_cast<const char*>(item.m_key.data()), password.c_str(), password.size()) == 0,
+              "an unlocked item does not hold the password");
+        CarrierError readError = CarrierError::None;
+        if (!carrier.ReadItemContent(i, content, &readError)) {
+            Check(readError == CarrierError::ItemDamaged, "reading an unlocked item failed for another reason");
+        }
+    }
+    Check(!carrier.IsModified(), "unlocking or reading modified the carrier");
+    return 0;
+}

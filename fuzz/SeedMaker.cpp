@@ -1,0 +1,275 @@
+// Writes the starting corpora of the fuzz targets: carriers with items made by
+// the engine itself (so mutations start from real item headers and payloads),
+// the BMP test corpus behind an empty password, and cipher and number calls.
+//
+// Usage: fuzz_seeds OUTDIR [BMPSUITE_DIR]
+
+#include "carrier/Carrier.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace quillmere;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Save(const fs::path& folder, const std::string& name, const Bytes& bytes)
+{
+    fs::create_directories(folder);
+    if (!fuzz::WriteWholeFile((folder / name).string(), bytes.data(), bytes.size())) {
+        fuzz::Fail("cannot write a seed");
+    }
+}
+
+void Append(Bytes& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void AppendText(Bytes& out, const std::string& text)
+{
+    out.push_back(static_cast<std::uint8_t>(text.size()));
+    Append(out, text);
+}
+
+void AppendInt(Bytes& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+// A picture with noisy pixels, as a photograph would have.
+Bytes NoisyPixels(std::int32_t width, std::int32_t height, std::uint32_t seed)
+{
+    Bytes pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (std::uint8_t& byte : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return pixels;
+}
+
+struct Message
+{
+    std::string subject;
+    std::string content;
+    std::string password;
+};
+
+struct SeedCarrier
+{
+    std::string name;
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<Message> messages;
+    std::string fileContent; // hidden as a file item when not empty
+    std::string filePassword;
+    int removeIndex = -1; // removed after hiding, leaving stale bits behind the item area
+};
+
+// Builds the carrier, saves it and returns the saved file and its pixel buffer.
+void MakeCarrier(const SeedCarrier& spec, Bytes& file, Bytes& buffer)
+{
+    const Bytes pixels = NoisyPixels(spec.width, spec.height, static_cast<std::uint32_t>(spec.name.size()) * 7919u);
+    const Bytes picture = fuzz::MakeBmp24(spec.width, spec.height, pixels.data());
+    const std::string& picturePath = fuzz::ScratchPath("seed-picture");
+    fuzz::Check(fuzz::WriteWholeFile(picturePath, picture.data(), picture.size()), "cannot write a seed picture");
+    CCarrier carrier;
+    fuzz::Check(carrier.LoadBitmapFile(picturePath), "a seed picture was refused");
+    for (const Message& message : spec.messages) {
+        fuzz::Check(carrier.AddMessage(message.subject, message.content, message.password),
+                    "a seed message was refused");
+    }
+    if (!spec.fileContent.empty()) {
+        const std::string folder = fs::path(picturePath).parent_path().string();
+        const std::string hidden = folder + "/notes.txt";
+        fuzz::Check(fuzz::WriteWholeFile(hidden, reinterpret_cast<const std::uint8_t*>(spec.fileContent.data()),
+                                         spec.fileContent.size()),
+                    "cannot write a seed file");
+        fuzz::Check(carrier.AddFile(hidden, spec.filePassword), "a seed file was refused");
+        fs::remove(hidden);
+    }
+    if (spec.removeIndex >= 0) {
+        fuzz::Check(carrier.RemoveItem(static_cast<std::uint32_t>(spec.removeIndex)), "a seed item cannot be removed");
+    }
+    const std::string& savedPath = fuzz::ScratchPath("seed-carrier");
+    fuzz::Check(carrier.SaveBitmapFile(savedPath), "a seed carrier cannot be saved");
+    fuzz::Check(fuzz::ReadWholeFile(savedPath, file), "cannot read a seed carrier back");
+    buffer.assign(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
+}
+
+void CarrierSeeds(const fs::path& out)
+{
+    const std::string repeated(300, 'q');
+    const std::vector<SeedCarrier> specs = {
+        {"mixed",
+         20,
+         16,
+         {{"hi", "hello world", "alpha"}, {"x", "", "fifteen-bytes!!"}},
+         "forty bytes of a small file's content..",
+         "alpha"},
+        {"compressed",
+         23,
+         20,
+         {{std::string(40, 'a'), repeated, "alpha"}, {"noise", "k3#9Qz!m0Lp@7Vr", "fifteen-bytes!!"}},
+         "",
+         ""},
+        {"full",
+         16,
+         16,
+         {{"a", "", "alpha"}, {"b", "", "alpha"}, {"c", "", "fifteen-bytes!!"}, {"d", "", "alpha"}},
+         "",
+         ""},
+        {"removed",
+         17,
+         18,
+         {{"first", "to be removed", "alpha"}, {"second", "stays", "alpha"}, {"third", "", "fifteen-bytes!!"}},
+         "",
+         "",
+         0},
+        {"empty", 16, 16, {}, "", ""},
+    };
+    for (const SeedCarrier& spec : specs) {
+        Bytes file;
+        Bytes buffer;
+        MakeCarrier(spec, file, buffer);
+
+        Bytes loader;
+        AppendText(loader, "alpha");
+        Append(loader, std::string(file.begin(), file.end()));
+        Save(out / "loader", "carrier-" + spec.name, loader);
+
+        Bytes directory;
+        directory.push_back(static_cast<std::uint8_t>(spec.width - 16));
+        AppendText(directory, "fifteen-bytes!!");
+        directory.push_back(static_cast<std::uint8_t>(spec.name.size())); // remove selector
+        directory.push_back(0);                                           // row padding
+        AppendText(directory, "added by the harness");
+        directory.insert(directory.end(), buffer.begin(), buffer.end());
+        Save(out / "directory", "carrier-" + spec.name, directory);
+    }
+}
+
+void BmpSuiteSeeds(const fs::path& out, const fs::path& suite)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(suite, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".bmp") {
+            continue;
+        }
+        Bytes file;
+        if (!fuzz::ReadWholeFile(entry.path().string(), file)) {
+            continue;
+        }
+        Bytes seed{0}; // empty password
+        seed.insert(seed.end(), file.begin(), file.end());
+        const std::string name =
+            entry.path().parent_path().filename().string() + "-" + entry.path().filename().string();
+        Save(out / "loader", "suite-" + name, seed);
+    }
+}
+
+void CipherSeeds(const fs::path& out)
+{
+    const std::string key256 = "000102030405060708090a0b0c0d0e0f101112131415161718191A1B1C1D1E1F";
+    struct Case
+    {
+        const char* name;
+        std::uint8_t lengthSelector; // 0, 1, 2: 128, 192, 256 bits
+        std::uint8_t mode;
+        std::string iv;
+    };
+    const Case cases[] = {
+        {"aes128-ecb", 0, 1, ""},
+        {"aes192-ecb", 1, 1, ""},
+        {"aes256-ecb", 2, 1, ""},
+        {"aes128-cbc", 0, 2, "000102030405060708090A0B0C0D0E0F"},
+        {"aes128-cfb1", 0, 3, "f0e1d2c3b4a5968778695a4b3c2d1e0f"},
+    };
+    for (const Case& c : cases) {
+        Bytes seed{0};
+        // SetKey for enciphering, SetMode, a run of blocks; then the same for deciphering.
+        for (std::uint8_t direction = 0; direction < 2; ++direction) {
+            seed.push_back(0);
+            seed.push_back(direction);
+            seed.push_back(c.lengthSelector);
+            AppendText(seed, key256.substr(0, static_cast<std::size_t>(32 + 16 * c.lengthSelector)));
+            seed.push_back(1);
+            seed.push_back(c.mode);
+            AppendText(seed, c.iv);
+            seed.push_back(2);
+            seed.push_back(direction == 0 ? 1 : 0);
+            AppendInt(seed, 3 * 128 + 40);
+            for (int i = 0; i < 64; ++i) {
+                seed.push_back(static_cast<std::uint8_t>(i * 37));
+            }
+        }
+        Save(out / "crypto", c.name, seed);
+    }
+}
+
+void VerifierSeeds(const fs::path& out)
+{
+    const std::vector<std::string> passwords = {"alpha", "fifteen-bytes!!", "b", ""};
+    for (std::size_t p = 0; p < passwords.size(); ++p) {
+        Bytes seed{1};
+        seed.push_back(3);
+        Append(seed, std::string("\x01\x00\x01", 3));
+        seed.push_back(15); // modulus of 16 bytes: 2^127 - 1
+        for (int i = 0; i < 15; ++i) {
+            seed.push_back(0xFF);
+        }
+        seed.push_back(0x7F);
+        seed.push_back(16);
+        Bytes block(16, 0);
+        std::copy(passwords[p].begin(), passwords[p].end(), block.begin());
+        seed.insert(seed.end(), block.begin(), block.end());
+        seed.push_back(4); // flags: out aliases the message, as the engine calls it
+        seed.push_back(16);
+        Save(out / "crypto", "verifier-" + std::to_string(p), seed);
+    }
+}
+
+void NumberSeeds(const fs::path& out)
+{
+    // One seed per operation, with operands long enough for the Karatsuba paths.
+    for (std::uint8_t op = 0; op < 12; ++op) {
+        Bytes seed{2, op};
+        for (int operand = 0; operand < 3; ++operand) {
+            const std::uint8_t length = static_cast<std::uint8_t>(operand == 0 ? 140 : operand == 1 ? 70 : 40);
+            seed.push_back(static_cast<std::uint8_t>(op & 1));
+            seed.push_back(length);
+            for (int i = 0; i < length; ++i) {
+                seed.push_back(static_cast<std::uint8_t>((i * 97 + op * 13 + operand) | 1));
+            }
+        }
+        AppendInt(seed, 0x12345);
+        Save(out / "crypto", "number-op" + std::to_string(op), seed);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR [BMPSUITE_DIR]\n");
+        return 1;
+    }
+    const fs::path out = argv[1];
+    CarrierSeeds(out);
+    if (argc > 2) {
+        BmpSuiteSeeds(out, argv[2]);
+    }
+    CipherSeeds(out);
+    VerifierSeeds(out);
+    NumberSeeds(out);
+    return 0;
+}

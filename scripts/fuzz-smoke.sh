@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) and runs each one for a
+# bounded time: FUZZ_SECONDS per target, 60 by default. Any finding (crash,
+# sanitizer report, broken invariant, timeout, memory blow-up) fails the run;
+# the input that caused it is kept under build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+suite=${QUILLMERE_BMPSUITE_DIR:-../shared/testdata/bmpsuite}
+build=build-fuzz
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_FUZZ=ON \
+    -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_crypto fuzz_seeds
+
+# Seeds: carriers with items made by the engine, the BMP test corpus, cipher and number calls.
+seeds=$build/seeds
+rm -rf "$seeds"
+"$build/fuzz/fuzz_seeds" "$seeds" "$suite"
+mkdir -p "$build/artifacts"
+
+declare -A max_len=([loader]=65536 [directory]=4096 [crypto]=1024)
+status=0
+for target in loader directory crypto; do
+    corpus=fuzz/corpus-run/$target # grows from run to run; not committed
+    mkdir -p "$corpus"
+    dirs=("$corpus" "$seeds/$target")
+    if [ -d "fuzz/corpus/$target" ]; then
+        dirs+=("fuzz/corpus/$target")
+    fi
+    log=$build/fuzz-$target.log
+    if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -max_len="${max_len[$target]}" \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "${dirs[@]}" >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+        echo "fuzz_$target: ${runs:-?} executions (${rate:-?}/s), no finding"
+    else
+        echo "fuzz_$target: FINDING, log in $log"
+        tail -n 60 "$log"
+        status=1
+    fi
+done
+exit $status
