@@ -1,8 +1,11 @@
 #pragma once
 
+#include "carrier/CarrierError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,3 +59,13 @@ struct BmpSpec
 [[nodiscard]] std::uint16_t ReadLe16(const Bytes& bytes, std::size_t offset);
 
 } // namespace quillmere::test
+
+namespace quillmere {
+
+// Lets GoogleTest print error codes as their text.
+inline void PrintTo(CarrierError error, std::ostream* os)
+{
+    *os << static_cast<int>(error) << " (" << CarrierErrorText(error) << ")";
+}
+
+} // namespace quillmere
