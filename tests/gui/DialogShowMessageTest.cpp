@@ -1,0 +1,89 @@
+#include "dialogs/CShowMessageDlg.h"
+#include "tests/gui/support/ModalDriver.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace quillmere;
+using quillmere::test::ModalDriver;
+
+class DialogShowMessageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void showsSubjectAndContentWithLineBreaks()
+    {
+        CShowMessageDlg dlg;
+        QVERIFY(dlg.m_strSubject.isEmpty());
+        QVERIFY(dlg.m_strContent.isEmpty());
+        dlg.m_strSubject = QStringLiteral("Meeting \u00e0 midi");
+        dlg.m_strContent = QStringLiteral("first line\nsecond line\n\nfourth");
+        ModalDriver driver;
+        driver.On<CShowMessageDlg>([](CShowMessageDlg& d) {
+            QCOMPARE(d.windowTitle(), QStringLiteral("Show Message"));
+            auto* subject = d.findChild<QLineEdit*>("subjectEdit");
+            auto* content = d.findChild<QPlainTextEdit*>("contentEdit");
+            QCOMPARE(subject->text(), QStringLiteral("Meeting \u00e0 midi"));
+            QCOMPARE(content->toPlainText(), QStringLiteral("first line\nsecond line\n\nfourth"));
+            QCOMPARE(content->document()->blockCount(), 4);
+            // Editable, but without scroll bars and without wrapping.
+            QVERIFY(!subject->isReadOnly());
+            QVERIFY(!content->isReadOnly());
+            QCOMPARE(content->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(content->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(content->lineWrapMode(), QPlainTextEdit::NoWrap);
+            QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        });
+        QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+    }
+
+    void enterInContentPressesOk()
+    {
+        CShowMessageDlg dlg;
+        dlg.m_strContent = QStringLiteral("text");
+        ModalDriver driver;
+        driver.On<CShowMessageDlg>([](CShowMessageDlg& d) {
+            auto* content = d.findChild<QPlainTextEdit*>("contentEdit");
+            content->setFocus();
+            content->moveCursor(QTextCursor::End);
+            // Ctrl+Enter is the way to break a line here; plain Enter closes.
+            QTest::keyClick(content, Qt::Key_Return, Qt::ControlModifier);
+            QCOMPARE(content->toPlainText(), QStringLiteral("text\n"));
+            QVERIFY(d.isVisible());
+            QTest::keyClick(content, Qt::Key_Return);
+        });
+        QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+    }
+
+    void escapeAndCloseBoxEnd_data()
+    {
+        QTest::addColumn<bool>("useClose");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("close box") << true;
+    }
+    void escapeAndCloseBoxEnd()
+    {
+        QFETCH(bool, useClose);
+        CShowMessageDlg dlg;
+        dlg.m_strSubject = QStringLiteral("s");
+        QVERIFY(dlg.windowFlags() & Qt::WindowCloseButtonHint || !(dlg.windowFlags() & Qt::CustomizeWindowHint));
+        ModalDriver driver;
+        driver.On<CShowMessageDlg>([&](CShowMessageDlg& d) {
+            if (useClose)
+                d.close();
+            else
+                QTest::keyClick(d.findChild<QLineEdit*>("subjectEdit"), Qt::Key_Escape);
+        });
+        dlg.exec();
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.m_strSubject, QStringLiteral("s"));
+    }
+};
+
+QTEST_MAIN(DialogShowMessageTest)
+#include "DialogShowMessageTest.moc"

@@ -1,0 +1,444 @@
+#include "dialogs/AddPage3.h"
+#include "dialogs/AddWizard.h"
+#include "dialogs/CAddPage1.h"
+#include "dialogs/CAddPage2.h"
+#include "dialogs/Prompt.h"
+#include "tests/gui/support/ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QWizard>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quillmere;
+using quillmere::test::ModalDriver;
+
+namespace {
+
+template <class T> T* Child(QWidget& parent, const char* name)
+{
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no child %s", name);
+    return child;
+}
+
+void TypeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void Click(QWizard& w, QWizard::WizardButton which)
+{
+    QAbstractButton* button = w.button(which);
+    QVERIFY(button->isVisible() && button->isEnabled());
+    button->click();
+}
+
+void ExpectError(const QString& text)
+{
+    const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, text);
+    QCOMPARE(shown[0].caption, QStringLiteral("Error"));
+    QCOMPARE(shown[0].icon, QMessageBox::Critical);
+    QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// Runs the wizard with one handler that drives it through all its steps.
+bool Run(const std::function<void(QWizard&)>& steps, AddWizardResult& result, quint64 freeBytes = 1000)
+{
+    ModalDriver driver;
+    driver.On<QWizard>([&](QWizard& w) {
+        steps(w);
+        // A handler that failed part-way leaves the wizard open: close it.
+        if (w.isVisible())
+            w.reject();
+    });
+    const bool finished = RunAddWizard(nullptr, freeBytes, result);
+    if (!driver.AllHandled())
+        qWarning("%s", qPrintable(driver.Failure()));
+    return finished;
+}
+
+} // namespace
+
+class WizardAddTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Prompt::ResetHooks(); }
+    void cleanup() { QCOMPARE(Prompt::PendingAnswers(), 0); }
+
+    void walksThroughStepsWithTheirButtonsAndTitles()
+    {
+        AddWizardResult result;
+        const bool finished = Run(
+            [](QWizard& w) {
+                QCOMPARE(w.currentId(), 0);
+                QCOMPARE(w.windowTitle(), QStringLiteral("Add: Step 1 -- Select Type"));
+                QVERIFY(Child<QRadioButton>(w, "instantMessageRadio")->isChecked());
+                QVERIFY(!Child<QRadioButton>(w, "diskFileRadio")->isChecked());
+                QVERIFY(!w.button(QWizard::BackButton)->isEnabled());
+                QVERIFY(!w.button(QWizard::FinishButton)->isVisible());
+                QVERIFY(!w.button(QWizard::HelpButton)->isVisible());
+                QVERIFY(w.button(QWizard::CancelButton)->isEnabled());
+                Click(w, QWizard::NextButton);
+
+                QCOMPARE(w.currentId(), 1);
+                QCOMPARE(w.windowTitle(), QStringLiteral("Add: Step 2 -- Instant Message"));
+                QVERIFY(w.button(QWizard::BackButton)->isEnabled());
+                QVERIFY(!w.button(QWizard::FinishButton)->isVisible());
+                QVERIFY(Child<QLineEdit>(w, "subjectEdit")->isVisible());
+                QVERIFY(Child<QLineEdit>(w, "subjectEdit")->text().isEmpty());
+                QVERIFY(!Child<QLineEdit>(w, "filePathEdit")->isVisible());
+                QCOMPARE(Child<QLabel>(w, "freeSpaceLabel")->text(),
+                         QStringLiteral("The picture has 12,345 bytes free."));
+                TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("Hello"));
+                QTest::keyClicks(Child<QPlainTextEdit>(w, "contentEdit"), "line one");
+                QTest::keyClick(Child<QPlainTextEdit>(w, "contentEdit"), Qt::Key_Return);
+                QTest::keyClicks(Child<QPlainTextEdit>(w, "contentEdit"), "line two");
+                Click(w, QWizard::NextButton);
+
+                QCOMPARE(w.currentId(), 2);
+                QCOMPARE(w.windowTitle(), QStringLiteral("Add: Step 3 -- Set Password"));
+                QVERIFY(w.button(QWizard::BackButton)->isEnabled());
+                QVERIFY(w.button(QWizard::FinishButton)->isVisible());
+                QVERIFY(!w.button(QWizard::NextButton)->isVisible());
+                QCOMPARE(Child<QLineEdit>(w, "passwordEdit")->echoMode(), QLineEdit::Password);
+                QCOMPARE(Child<QLineEdit>(w, "confirmEdit")->echoMode(), QLineEdit::Password);
+                QVERIFY(!Child<QCheckBox>(w, "autoEncodeCheck")->isChecked());
+                QTest::keyClicks(Child<QLineEdit>(w, "passwordEdit"), "pw");
+                QTest::keyClicks(Child<QLineEdit>(w, "confirmEdit"), "pw");
+                Child<QCheckBox>(w, "autoEncodeCheck")->click();
+
+                // Back to step 2 restores its title.
+                Click(w, QWizard::BackButton);
+                QCOMPARE(w.windowTitle(), QStringLiteral("Add: Step 2 -- Instant Message"));
+                Click(w, QWizard::NextButton);
+                Click(w, QWizard::FinishButton);
+            },
+            result, 12345);
+        QVERIFY(finished);
+        QCOMPARE(result.m_nType, 0);
+        QCOMPARE(result.m_strSubject, QStringLiteral("Hello"));
+        QCOMPARE(result.m_strContent, QStringLiteral("line one\nline two"));
+        QVERIFY(result.m_strFileName.isEmpty());
+        QCOMPARE(result.m_strPassword, QStringLiteral("pw"));
+        QVERIFY(result.m_bAutoEncode);
+    }
+
+    void cancelFromAnyStepAddsNothing_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("step 1") << 0;
+        QTest::newRow("step 2") << 1;
+        QTest::newRow("step 3") << 2;
+    }
+    void cancelFromAnyStepAddsNothing()
+    {
+        QFETCH(int, step);
+        AddWizardResult result;
+        const bool finished = Run(
+            [&](QWizard& w) {
+                TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("s"));
+                while (w.currentId() < step)
+                    Click(w, QWizard::NextButton);
+                QCOMPARE(w.currentId(), step);
+                Click(w, QWizard::CancelButton);
+                QVERIFY(!w.isVisible());
+            },
+            result);
+        QVERIFY(!finished);
+    }
+
+    void emptySubjectStaysOnStep2()
+    {
+        AddWizardResult result;
+        Run(
+            [](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                QTest::keyClicks(Child<QPlainTextEdit>(w, "contentEdit"), "kept content");
+                Prompt::QueueMessageAnswer(QMessageBox::Ok);
+                Click(w, QWizard::NextButton);
+                ExpectError(QStringLiteral("Subject CAN'T be empty!"));
+                QCOMPARE(w.currentId(), 1);
+                QCOMPARE(Child<QPlainTextEdit>(w, "contentEdit")->toPlainText(), QStringLiteral("kept content"));
+                // Blanks are a subject; nothing is trimmed.
+                QTest::keyClicks(Child<QLineEdit>(w, "subjectEdit"), "  ");
+                Click(w, QWizard::NextButton);
+                QCOMPARE(w.currentId(), 2);
+                QVERIFY(Prompt::TakeShownMessages().isEmpty());
+            },
+            result);
+    }
+
+    void emptyContentIsAccepted()
+    {
+        AddWizardResult result;
+        QVERIFY(Run(
+            [](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                QTest::keyClicks(Child<QLineEdit>(w, "subjectEdit"), "only a subject");
+                Click(w, QWizard::NextButton);
+                QTest::keyClicks(Child<QLineEdit>(w, "passwordEdit"), "p");
+                QTest::keyClicks(Child<QLineEdit>(w, "confirmEdit"), "p");
+                Click(w, QWizard::FinishButton);
+            },
+            result));
+        QCOMPARE(result.m_strSubject, QStringLiteral("only a subject"));
+        QVERIFY(result.m_strContent.isEmpty());
+        QVERIFY(!result.m_bAutoEncode);
+        QVERIFY(Prompt::TakeShownMessages().isEmpty());
+    }
+
+    void passwordChecksOnFinish_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("error"); // empty: Finish closes the wizard
+        const QString empty = QStringLiteral("Password CAN'T be empty!");
+        const QString differ = QStringLiteral("Password and Confirm are NOT identical!");
+        QTest::newRow("both empty") << QString() << QString() << empty;
+        QTest::newRow("confirm empty") << QStringLiteral("abc") << QString() << empty;
+        QTest::newRow("password empty") << QString() << QStringLiteral("abc") << empty;
+        QTest::newRow("differ in case") << QStringLiteral("Secret") << QStringLiteral("secret") << differ;
+        QTest::newRow("differ in length") << QStringLiteral("abc") << QStringLiteral("abcd") << differ;
+        QTest::newRow("identical") << QStringLiteral("Secret") << QStringLiteral("Secret") << QString();
+        QTest::newRow("identical non-ascii")
+            << QStringLiteral("\u00e9t\u00e9") << QStringLiteral("\u00e9t\u00e9") << QString();
+    }
+    void passwordChecksOnFinish()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, confirm);
+        QFETCH(QString, error);
+        AddWizardResult result;
+        const bool finished = Run(
+            [&](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                QTest::keyClicks(Child<QLineEdit>(w, "subjectEdit"), "s");
+                Click(w, QWizard::NextButton);
+                TypeText(Child<QLineEdit>(w, "passwordEdit"), password);
+                TypeText(Child<QLineEdit>(w, "confirmEdit"), confirm);
+                if (!error.isEmpty())
+                    Prompt::QueueMessageAnswer(QMessageBox::Ok);
+                Click(w, QWizard::FinishButton);
+                if (error.isEmpty()) {
+                    QVERIFY(!w.isVisible());
+                    return;
+                }
+                ExpectError(error);
+                QVERIFY(w.isVisible());
+                QCOMPARE(w.currentId(), 2);
+                QCOMPARE(Child<QLineEdit>(w, "passwordEdit")->text(), password);
+                QCOMPARE(Child<QLineEdit>(w, "confirmEdit")->text(), confirm);
+            },
+            result);
+        QCOMPARE(finished, error.isEmpty());
+        if (finished)
+            QCOMPARE(result.m_strPassword, password);
+        QVERIFY(Prompt::TakeShownMessages().isEmpty());
+    }
+
+    void fileMustOpenForReading_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("existing file") << QStringLiteral("file") << true;
+        QTest::newRow("empty file") << QStringLiteral("empty") << true;
+        QTest::newRow("missing file") << QStringLiteral("missing") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("nothing typed") << QString() << false;
+    }
+    void fileMustOpenForReading()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("payload") == 7);
+        file.close();
+        QFile empty(dir.filePath(QStringLiteral("empty")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        const QString path = which.isEmpty() ? QString() : dir.filePath(which);
+
+        AddWizardResult result;
+        const bool finished = Run(
+            [&](QWizard& w) {
+                Child<QRadioButton>(w, "diskFileRadio")->click();
+                Click(w, QWizard::NextButton);
+                QCOMPARE(w.windowTitle(), QStringLiteral("Add: Step 2 -- Disk File"));
+                QVERIFY(Child<QLineEdit>(w, "filePathEdit")->isVisible());
+                QVERIFY(Child<QAbstractButton>(w, "browseButton")->isVisible());
+                QVERIFY(!Child<QLineEdit>(w, "subjectEdit")->isVisible());
+                QVERIFY(!Child<QPlainTextEdit>(w, "contentEdit")->isVisible());
+                TypeText(Child<QLineEdit>(w, "filePathEdit"), path);
+                if (!accepted)
+                    Prompt::QueueMessageAnswer(QMessageBox::Ok);
+                Click(w, QWizard::NextButton);
+                if (!accepted) {
+                    ExpectError(QStringLiteral("File NOT exist or CAN'T be opened!"));
+                    QCOMPARE(w.currentId(), 1);
+                    QCOMPARE(Child<QLineEdit>(w, "filePathEdit")->text(), path);
+                    return;
+                }
+                QCOMPARE(w.currentId(), 2);
+                QTest::keyClicks(Child<QLineEdit>(w, "passwordEdit"), "k");
+                QTest::keyClicks(Child<QLineEdit>(w, "confirmEdit"), "k");
+                Click(w, QWizard::FinishButton);
+            },
+            result);
+        QCOMPARE(finished, accepted);
+        if (finished) {
+            QCOMPARE(result.m_nType, 1);
+            QCOMPARE(result.m_strFileName, path);
+            QVERIFY(result.m_strSubject.isEmpty());
+        }
+    }
+
+    void switchingKindsKeepsBothGroups()
+    {
+        AddWizardResult result;
+        QVERIFY(Run(
+            [](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                QTest::keyClicks(Child<QLineEdit>(w, "subjectEdit"), "the subject");
+                QTest::keyClicks(Child<QPlainTextEdit>(w, "contentEdit"), "the content");
+                Click(w, QWizard::BackButton);
+                QCOMPARE(w.windowTitle(), QStringLiteral("Add: Step 1 -- Select Type"));
+                QVERIFY(Child<QRadioButton>(w, "instantMessageRadio")->isChecked());
+                Child<QRadioButton>(w, "diskFileRadio")->click();
+                Click(w, QWizard::NextButton);
+                QVERIFY(!Child<QLineEdit>(w, "subjectEdit")->isVisible());
+                QTest::keyClicks(Child<QLineEdit>(w, "filePathEdit"), "/typed/path");
+                Click(w, QWizard::BackButton);
+                QVERIFY(Child<QRadioButton>(w, "diskFileRadio")->isChecked());
+                Child<QRadioButton>(w, "instantMessageRadio")->click();
+                Click(w, QWizard::NextButton);
+                QCOMPARE(w.windowTitle(), QStringLiteral("Add: Step 2 -- Instant Message"));
+                QCOMPARE(Child<QLineEdit>(w, "subjectEdit")->text(), QStringLiteral("the subject"));
+                QCOMPARE(Child<QPlainTextEdit>(w, "contentEdit")->toPlainText(), QStringLiteral("the content"));
+                QCOMPARE(Child<QLineEdit>(w, "filePathEdit")->text(), QStringLiteral("/typed/path"));
+                QVERIFY(!Child<QLineEdit>(w, "filePathEdit")->isVisible());
+                // The missing path is not checked for a message.
+                Click(w, QWizard::NextButton);
+                QTest::keyClicks(Child<QLineEdit>(w, "passwordEdit"), "pw");
+                QTest::keyClicks(Child<QLineEdit>(w, "confirmEdit"), "pw");
+                Click(w, QWizard::FinishButton);
+            },
+            result));
+        QCOMPARE(result.m_nType, 0);
+        QCOMPARE(result.m_strSubject, QStringLiteral("the subject"));
+        QCOMPARE(result.m_strContent, QStringLiteral("the content"));
+        QVERIFY(result.m_strFileName.isEmpty());
+        QVERIFY(Prompt::TakeShownMessages().isEmpty());
+    }
+
+    void browseFillsPathUnlessCancelled()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("chosen.dat")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        AddWizardResult result;
+        QVERIFY(Run(
+            [&](QWizard& w) {
+                Child<QRadioButton>(w, "diskFileRadio")->click();
+                Click(w, QWizard::NextButton);
+                auto* edit = Child<QLineEdit>(w, "filePathEdit");
+                Prompt::QueueFileAnswer(file.fileName());
+                Child<QAbstractButton>(w, "browseButton")->click();
+                QCOMPARE(edit->text(), file.fileName());
+                Prompt::QueueFileAnswer(QString()); // cancelled
+                Child<QAbstractButton>(w, "browseButton")->click();
+                QCOMPARE(edit->text(), file.fileName());
+                Click(w, QWizard::NextButton);
+                QTest::keyClicks(Child<QLineEdit>(w, "passwordEdit"), "pw");
+                QTest::keyClicks(Child<QLineEdit>(w, "confirmEdit"), "pw");
+                Click(w, QWizard::FinishButton);
+            },
+            result));
+        QCOMPARE(result.m_nType, 1);
+        QCOMPARE(result.m_strFileName, file.fileName());
+    }
+
+    void browseOpensAddFileDialog()
+    {
+        // The real dialog this time: an open dialog for any existing file.
+        ModalDriver driver;
+        bool sawDialog = false;
+        driver
+            .On<QWizard>([](QWizard& w) {
+                Child<QRadioButton>(w, "diskFileRadio")->click();
+                Click(w, QWizard::NextButton);
+                Child<QLineEdit>(w, "filePathEdit")->setText(QStringLiteral("kept"));
+                Child<QAbstractButton>(w, "browseButton")->click();
+                QCOMPARE(Child<QLineEdit>(w, "filePathEdit")->text(), QStringLiteral("kept"));
+                w.reject();
+            })
+            .On<QFileDialog>([&](QFileDialog& d) {
+                sawDialog = true;
+                QCOMPARE(d.windowTitle(), QStringLiteral("Add File"));
+                QCOMPARE(d.nameFilters(), QStringList{QStringLiteral("All Files (*)")});
+                QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
+                QCOMPARE(d.acceptMode(), QFileDialog::AcceptOpen);
+                QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
+                d.reject();
+            });
+        AddWizardResult result;
+        QVERIFY(!RunAddWizard(nullptr, 0, result));
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        QVERIFY(sawDialog);
+    }
+
+    void editsHoldUtf8ByteLimits_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("subject") << QStringLiteral("subjectEdit") << 255;
+        QTest::newRow("path") << QStringLiteral("filePathEdit") << 255;
+        QTest::newRow("password") << QStringLiteral("passwordEdit") << 15;
+        QTest::newRow("confirm") << QStringLiteral("confirmEdit") << 15;
+    }
+    void editsHoldUtf8ByteLimits()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, limit);
+        CAddPage2 page2;
+        AddPage3 page3;
+        auto* field = page2.findChild<QLineEdit*>(edit);
+        if (!field)
+            field = page3.findChild<QLineEdit*>(edit);
+        QVERIFY(field);
+        // One byte short of the limit, then a two-byte character does not fit, a one-byte one does.
+        const QString start = QStringLiteral("a").repeated(limit - 1);
+        TypeText(field, start);
+        QCOMPARE(field->text(), start);
+        TypeText(field, QStringLiteral("\u00e9"));
+        QCOMPARE(field->text(), start);
+        TypeText(field, QStringLiteral("z"));
+        QCOMPARE(field->text().toUtf8().size(), limit);
+        TypeText(field, QStringLiteral("z"));
+        QCOMPARE(field->text(), start + QStringLiteral("z"));
+        // Characters count by their bytes, not as one each.
+        field->clear();
+        TypeText(field, QStringLiteral("\u20ac").repeated(limit)); // three bytes each
+        QCOMPARE(field->text(), QStringLiteral("\u20ac").repeated(limit / 3));
+    }
+};
+
+QTEST_MAIN(WizardAddTest)
+#include "WizardAddTest.moc"
