@@ -176,6 +176,62 @@ void BmpSuiteSeeds(const fs::path& out, const fs::path& suite)
     }
 }
 
+// Small pictures of every depth the reader converts, odd widths included, so
+// that mutations reach the conversions without megabytes of pixels.
+void DepthSeeds(const fs::path& out)
+{
+    struct Picture
+    {
+        const char* name;
+        std::int32_t width;
+        std::uint16_t bitCount;
+        std::uint32_t compression;
+        std::uint32_t colors; // colour-table entries written
+    };
+    const Picture pictures[] = {
+        {"pal1-20", 20, 1, 0, 2},   {"pal4-17", 17, 4, 0, 16},         {"pal8-used20", 16, 8, 0, 20},
+        {"rgb16-17", 17, 16, 0, 0}, {"rgb16-bitfields", 16, 16, 3, 0}, {"rgb24-17", 17, 24, 0, 0},
+        {"rgb32-16", 16, 32, 0, 0},
+    };
+    constexpr std::int32_t kHeight = 16;
+    for (const Picture& p : pictures) {
+        const std::size_t rowBytes = (static_cast<std::size_t>(p.width) * p.bitCount + 31) / 32 * 4;
+        const std::size_t masks = p.compression == 3 ? 12 : 0;
+        const std::size_t offset = 54 + masks + 4 * static_cast<std::size_t>(p.colors);
+        Bytes file(offset);
+        const Bytes pixels = NoisyPixels(static_cast<std::int32_t>(rowBytes), kHeight, p.bitCount);
+        const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) {
+                file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+        };
+        file[0] = 'B';
+        file[1] = 'M';
+        put(2, static_cast<std::uint32_t>(offset + pixels.size()), 4);
+        put(10, static_cast<std::uint32_t>(offset), 4);
+        put(14, 40, 4);
+        put(18, static_cast<std::uint32_t>(p.width), 4);
+        put(22, kHeight, 4);
+        put(26, 1, 2);
+        put(28, p.bitCount, 2);
+        put(30, p.compression, 4);
+        put(34, static_cast<std::uint32_t>(pixels.size()), 4);
+        put(46, p.bitCount <= 8 ? p.colors : 0, 4);
+        if (masks != 0) {
+            put(54, 0x7C00, 4);
+            put(58, 0x03E0, 4);
+            put(62, 0x001F, 4);
+        }
+        for (std::uint32_t i = 0; i < p.colors; ++i) {
+            put(54 + masks + 4 * i, i * 0x0A1B2Cu & 0xFFFFFF, 4);
+        }
+        Bytes seed{0}; // empty password
+        seed.insert(seed.end(), file.begin(), file.end());
+        seed.insert(seed.end(), pixels.begin(), pixels.end());
+        Save(out / "loader", std::string("depth-") + p.name, seed);
+    }
+}
+
 void CipherSeeds(const fs::path& out)
 {
     const std::string key256 = "000102030405060708090a0b0c0d0e0f101112131415161718191A1B1C1D1E1F";
@@ -265,6 +321,7 @@ int main(int argc, char** argv)
     }
     const fs::path out = argv[1];
     CarrierSeeds(out);
+    DepthSeeds(out);
     if (argc > 2) {
         BmpSuiteSeeds(out, argv[2]);
     }

@@ -20,7 +20,7 @@ rm -rf "$seeds"
 "$build/fuzz/fuzz_seeds" "$seeds" "$suite"
 mkdir -p "$build/artifacts"
 
-declare -A max_len=([loader]=65536 [directory]=4096 [crypto]=1024)
+declare -A max_len=([loader]=16384 [directory]=4096 [crypto]=1024)
 status=0
 for target in loader directory crypto; do
     corpus=fuzz/corpus-run/$target # grows from run to run; not committed
