@@ -1,0 +1,390 @@
+#include "dialogs/BmpPreview.h"
+#include "dialogs/CBmpDialog.h"
+#include "dialogs/CBmpThumb.h"
+#include "dialogs/Prompt.h"
+#include "tests/gui/support/ModalDriver.h"
+
+#include <QCheckBox>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quillmere;
+using quillmere::test::ModalDriver;
+
+namespace {
+
+void Put16(QByteArray& b, int at, quint16 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+void Put32(QByteArray& b, int at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
+
+// An uncompressed BMP with a 40-byte info header. pixel(x, y) gives a palette index
+// for depths up to 8, else an RGB value; palette entries are written as given
+// (clrUsed of them, or the full 2^bpp when clrUsed is 0).
+QByteArray MakeBmp(int width, int height, int bpp, quint32 clrUsed, const QList<QRgb>& palette,
+                   const std::function<quint32(int, int)>& pixel)
+{
+    const int entries = bpp <= 8 ? int(clrUsed ? clrUsed : 1u << bpp) : 0;
+    const int stride = ((width * bpp + 31) / 32) * 4;
+    const int offBits = 54 + 4 * entries;
+    QByteArray b(offBits + stride * height, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, quint32(b.size()));
+    Put32(b, 10, quint32(offBits));
+    Put32(b, 14, 40);
+    Put32(b, 18, quint32(width));
+    Put32(b, 22, quint32(height));
+    Put16(b, 26, 1);
+    Put16(b, 28, quint16(bpp));
+    Put32(b, 34, quint32(stride * height));
+    Put32(b, 46, clrUsed);
+    for (int i = 0; i < entries; ++i) {
+        const QRgb c = palette.value(i);
+        b[54 + 4 * i] = char(qBlue(c));
+        b[55 + 4 * i] = char(qGreen(c));
+        b[56 + 4 * i] = char(qRed(c));
+    }
+    for (int row = 0; row < height; ++row) {
+        const int y = height - 1 - row; // bottom row first
+        auto* line = reinterpret_cast<uchar*>(b.data()) + offBits + row * stride;
+        for (int x = 0; x < width; ++x) {
+            const quint32 v = pixel(x, y);
+            switch (bpp) {
+            case 1:
+                line[x / 8] |= uchar((v & 1) << (7 - x % 8));
+                break;
+            case 4:
+                line[x / 2] |= uchar((v & 15) << (x % 2 ? 0 : 4));
+                break;
+            case 8:
+                line[x] = uchar(v);
+                break;
+            case 16:
+                qToLittleEndian(quint16(((qRed(v) >> 3) << 10) | ((qGreen(v) >> 3) << 5) | (qBlue(v) >> 3)),
+                                line + 2 * x);
+                break;
+            default: // 24 and 32
+                line[x * (bpp / 8)] = uchar(qBlue(v));
+                line[x * (bpp / 8) + 1] = uchar(qGreen(v));
+                line[x * (bpp / 8) + 2] = uchar(qRed(v));
+                break;
+            }
+        }
+    }
+    return b;
+}
+
+QByteArray SolidBmp(int width, int height, QRgb colour)
+{
+    return MakeBmp(width, height, 24, 0, {}, [colour](int, int) { return quint32(colour); });
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+QString Bmpsuite(const char* name)
+{
+    return QStringLiteral(QUILLMERE_BMPSUITE_DIR "/") + QString::fromLatin1(name);
+}
+
+QStringList Labels(const QWidget& dlg)
+{
+    QStringList texts;
+    for (const char* name : {"previewWidth", "previewHeight", "previewColors", "previewSize"})
+        texts << dlg.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    return texts;
+}
+
+bool AllEmpty(const QStringList& texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [](const QString& t) { return t.isEmpty(); });
+}
+
+// Clicks an entry of the dialog's list view, as a user does; selectFile() alone
+// does not announce the selection.
+void ClickEntry(QFileDialog& dlg, const QString& path)
+{
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    auto* view = dlg.findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(model && view);
+    QTRY_VERIFY(model->index(path).isValid());
+    const QModelIndex index = model->index(path);
+    QTRY_VERIFY(!view->visualRect(index).isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+}
+
+} // namespace
+
+class BmpDialogTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Prompt::ResetHooks(); }
+
+    void thumbnailRect_data()
+    {
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("wide picture fills the width, centred vertically")
+            << QRect(0, 0, 200, 100) << QSize(50, 20) << QRect(0, 10, 200, 80);
+        QTest::newRow("same proportions fill the box")
+            << QRect(0, 0, 200, 100) << QSize(100, 50) << QRect(0, 0, 200, 100);
+        QTest::newRow("tall picture fills the height")
+            << QRect(0, 0, 200, 100) << QSize(20, 50) << QRect(80, 0, 40, 100);
+        QTest::newRow("small picture is enlarged") << QRect(0, 0, 300, 200) << QSize(16, 16) << QRect(50, 0, 200, 200);
+        QTest::newRow("box away from the origin") << QRect(7, 12, 200, 100) << QSize(50, 20) << QRect(7, 22, 200, 80);
+        QTest::newRow("odd leftover truncates") << QRect(0, 0, 101, 50) << QSize(1, 1) << QRect(25, 0, 50, 50);
+        QTest::newRow("ratio in single precision") << QRect(0, 0, 100, 100) << QSize(3, 1) << QRect(0, 33, 100, 33);
+        QTest::newRow("huge picture, no overflow")
+            << QRect(0, 0, 183, 125) << QSize(2000000000, 1) << QRect(0, 62, 183, 0);
+        QTest::newRow("empty box") << QRect(0, 0, 0, 100) << QSize(50, 20) << QRect();
+        QTest::newRow("no picture") << QRect(0, 0, 200, 100) << QSize(0, 20) << QRect();
+    }
+    void thumbnailRect()
+    {
+        QFETCH(QRect, box);
+        QFETCH(QSize, picture);
+        QFETCH(QRect, expected);
+        QCOMPARE(ThumbnailRect(box, picture.width(), picture.height()), expected);
+    }
+
+    void colourAndSizeTexts()
+    {
+        const QList<QPair<int, QString>> colours = {{1, "Colors: 2 (Mono)"},
+                                                    {4, "Colors: 16"},
+                                                    {8, "Colors: 256"},
+                                                    {16, "Colors: 16 Bits"},
+                                                    {24, "Colors: 24 Bits"},
+                                                    {32, "Colors: 32 Bits"},
+                                                    {2, ""},
+                                                    {0, ""}};
+        for (const auto& [bits, text] : colours)
+            QCOMPARE(ColorsText(bits), text);
+        const QList<QPair<qint64, QString>> sizes = {{0, "Size: 0 KB"},    {1023, "Size: 0 KB"},
+                                                     {1024, "Size: 1 KB"}, {2047, "Size: 1 KB"},
+                                                     {2048, "Size: 2 KB"}, {qint64(5) << 30, "Size: 5242880 KB"}};
+        for (const auto& [bytes, text] : sizes)
+            QCOMPARE(SizeText(bytes), text);
+    }
+
+    void loadsWhatCanBePreviewed_data()
+    {
+        QTest::addColumn<QString>("file"); // a name in the fixture folder, or a bmpsuite path
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("colors"); // empty: no preview at all
+        QTest::addColumn<QRgb>("pixel");     // colour at (0, 0)
+        QTest::newRow("1-bit") << "mono.bmp" << QSize(9, 3) << "Colors: 2 (Mono)" << qRgb(0, 0, 255);
+        QTest::newRow("4-bit, used count 0: 16 entries")
+            << "pal4.bmp" << QSize(5, 5) << "Colors: 16" << qRgb(9, 90, 200);
+        QTest::newRow("8-bit declaring 16 used colours")
+            << "pal8of16.bmp" << QSize(4, 4) << "Colors: 256" << qRgb(150, 15, 1);
+        QTest::newRow("16-bit") << "rgb16.bmp" << QSize(3, 2) << "Colors: 16 Bits" << qRgb(248, 0, 0);
+        QTest::newRow("24-bit") << "rgb24.bmp" << QSize(50, 20) << "Colors: 24 Bits" << qRgb(200, 30, 40);
+        QTest::newRow("32-bit") << "rgb32.bmp" << QSize(2, 2) << "Colors: 32 Bits" << qRgb(1, 2, 3);
+        QTest::newRow("corpus, core header") << Bmpsuite("g/pal8os2.bmp") << QSize(127, 64) << "Colors: 256" << QRgb(0);
+        QTest::newRow("corpus, v5 header") << Bmpsuite("g/pal8v5.bmp") << QSize(127, 64) << "Colors: 256" << QRgb(0);
+        QTest::newRow("corpus, 1-bit") << Bmpsuite("g/pal1.bmp") << QSize(127, 64) << "Colors: 2 (Mono)" << QRgb(0);
+        QTest::newRow("png renamed .bmp") << "picture.bmp" << QSize() << QString() << QRgb(0);
+        QTest::newRow("truncated header") << "cut.bmp" << QSize() << QString() << QRgb(0);
+        QTest::newRow("text file") << "notes.bmp" << QSize() << QString() << QRgb(0);
+        QTest::newRow("folder") << "folder.bmp" << QSize() << QString() << QRgb(0);
+        QTest::newRow("missing") << "missing.bmp" << QSize() << QString() << QRgb(0);
+    }
+    void loadsWhatCanBePreviewed()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QFETCH(QString, colors);
+        QFETCH(QRgb, pixel);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QList<QRgb> pal16;
+        for (int i = 0; i < 16; ++i)
+            pal16 << qRgb(i * 10, 255 - i * 16, i);
+        pal16[9] = qRgb(9, 90, 200);
+        pal16[15] = qRgb(150, 15, 1);
+        WriteFile(dir, "mono.bmp", MakeBmp(9, 3, 1, 0, {qRgb(255, 255, 0), qRgb(0, 0, 255)}, [](int x, int) {
+                      return x == 0 ? 1u : 0u;
+                  }));
+        WriteFile(dir, "pal4.bmp", MakeBmp(5, 5, 4, 0, pal16, [](int, int) { return 9u; }));
+        WriteFile(dir, "pal8of16.bmp", MakeBmp(4, 4, 8, 16, pal16, [](int, int) { return 15u; }));
+        WriteFile(dir, "rgb16.bmp", MakeBmp(3, 2, 16, 0, {}, [](int, int) { return quint32(qRgb(255, 0, 0)); }));
+        WriteFile(dir, "rgb24.bmp", SolidBmp(50, 20, qRgb(200, 30, 40)));
+        WriteFile(dir, "rgb32.bmp", MakeBmp(2, 2, 32, 0, {}, [](int, int) { return quint32(qRgb(1, 2, 3)); }));
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        QImage(4, 4, QImage::Format_RGB32).save(&png, "PNG");
+        WriteFile(dir, "picture.bmp", png.data());
+        WriteFile(dir, "cut.bmp", SolidBmp(8, 8, qRgb(1, 1, 1)).left(30));
+        WriteFile(dir, "notes.bmp", "just some text, not a picture");
+        QVERIFY(QDir(dir.path()).mkdir("folder.bmp"));
+
+        const QString path = QFileInfo(file).isAbsolute() ? file : dir.filePath(file);
+        BmpPreviewData data;
+        const bool loaded = LoadPreviewBitmap(path, data);
+        QCOMPARE(loaded, !colors.isEmpty());
+        if (!loaded) {
+            QVERIFY(data.image.isNull());
+            return;
+        }
+        QCOMPARE(data.image.size(), size);
+        QCOMPARE(ColorsText(data.bitCount), colors);
+        QCOMPARE(data.fileSize, QFileInfo(path).size());
+        if (!QFileInfo(file).isAbsolute())
+            QCOMPARE(QColor(data.image.pixel(0, 0)), QColor(pixel));
+    }
+
+    void sizeCountsWholeKilobytesOfTheFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray bmp = SolidBmp(2, 2, qRgb(9, 9, 9));
+        for (const int bytes : {1023, 1024}) {
+            BmpPreviewData data;
+            QVERIFY(LoadPreviewBitmap(WriteFile(dir, "padded.bmp", bmp + QByteArray(bytes - bmp.size(), '\0')), data));
+            QCOMPARE(SizeText(data.fileSize),
+                     bytes == 1023 ? QStringLiteral("Size: 0 KB") : QStringLiteral("Size: 1 KB"));
+        }
+    }
+
+    void thumbnailDrawsScaledCentredNearestNeighbour()
+    {
+        CBmpThumb thumb;
+        const int frame = thumb.frameWidth();
+        thumb.resize(200 + 2 * frame, 100 + 2 * frame);
+        QImage picture(50, 20, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 25; x < 50; ++x)
+                picture.setPixel(x, y, qRgb(255, 255, 255));
+        thumb.SetImage(picture);
+        QCOMPARE(thumb.PictureRect(), QRect(frame, frame + 10, 200, 80));
+
+        const QImage shot = thumb.grab().toImage();
+        const QColor background = thumb.palette().color(thumb.backgroundRole());
+        auto at = [&](int x, int y) { return QColor(shot.pixel(frame + x, frame + y)); };
+        // 10 empty rows above and below, the picture in rows 10 to 89.
+        QCOMPARE(at(100, 9), background);
+        QCOMPARE(at(50, 10), QColor(Qt::black));
+        QCOMPARE(at(150, 89), QColor(Qt::white));
+        QCOMPARE(at(100, 90), background);
+        // Every drawn pixel is one of the picture's two colours: no smoothing.
+        for (int x = 0; x < 200; ++x) {
+            const QColor c = at(x, 50);
+            QVERIFY2(c == QColor(Qt::black) || c == QColor(Qt::white), qPrintable(QString::number(x)));
+        }
+        thumb.SetImage(QImage());
+        QVERIFY(thumb.PictureRect().isEmpty());
+    }
+
+    void selectionShowsPreviewAndFolderClearsIt()
+    {
+        QTemporaryDir dir;
+        const QString picture = WriteFile(dir, "picture.bmp", SolidBmp(50, 20, qRgb(200, 30, 40)));
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        QVERIFY(CBmpDialog::DisplayPreview());
+        CBmpDialog dlg;
+        dlg.setDirectory(dir.path());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(AllEmpty(Labels(dlg)));
+
+        ClickEntry(dlg, picture);
+        QTRY_COMPARE(Labels(dlg), QStringList({"Width: 50 pixels", "Height: 20 pixels", "Colors: 24 Bits",
+                                               QStringLiteral("Size: %1 KB").arg(QFileInfo(picture).size() / 1024)}));
+        CBmpThumb* thumb = dlg.Thumb();
+        QCOMPARE(thumb->objectName(), QStringLiteral("previewThumb"));
+        QCOMPARE(thumb->Image().size(), QSize(50, 20));
+        const QRect drawn = thumb->PictureRect();
+        QCOMPARE(drawn.width(), thumb->contentsRect().width()); // wider than the box: fills its width
+        QVERIFY(qAbs((drawn.top() - thumb->contentsRect().top()) - (thumb->contentsRect().bottom() - drawn.bottom())) <=
+                1);
+        QCOMPARE(QColor(thumb->grab().toImage().pixel(drawn.center())), QColor(200, 30, 40));
+
+        ClickEntry(dlg, dir.filePath("sub"));
+        QTRY_VERIFY(AllEmpty(Labels(dlg)));
+        QVERIFY(thumb->Image().isNull());
+        QVERIFY(Prompt::TakeShownMessages().isEmpty());
+        dlg.reject();
+    }
+
+    void displayPreviewIsRememberedForTheRun()
+    {
+        QTemporaryDir dir;
+        const QString picture = WriteFile(dir, "picture.bmp", SolidBmp(8, 8, qRgb(0, 128, 0)));
+        {
+            CBmpDialog dlg;
+            dlg.setDirectory(dir.path());
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            auto* box = dlg.findChild<QCheckBox*>("displayPreview");
+            QVERIFY(box->isChecked());
+            ClickEntry(dlg, picture);
+            QTRY_COMPARE(Labels(dlg).value(0), QStringLiteral("Width: 8 pixels"));
+            box->click(); // off: empties at once
+            QVERIFY(AllEmpty(Labels(dlg)));
+            QVERIFY(dlg.Thumb()->Image().isNull());
+            QVERIFY(!CBmpDialog::DisplayPreview());
+            dlg.reject();
+        }
+        CBmpDialog dlg;
+        dlg.setDirectory(dir.path());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* box = dlg.findChild<QCheckBox*>("displayPreview");
+        QVERIFY(!box->isChecked());
+        ClickEntry(dlg, picture);
+        QTRY_VERIFY(dlg.selectedFiles().value(0) == picture);
+        QVERIFY(AllEmpty(Labels(dlg)));
+        QVERIFY(dlg.Thumb()->Image().isNull());
+        box->click(); // on: previews what is selected now
+        QCOMPARE(Labels(dlg).value(1), QStringLiteral("Height: 8 pixels"));
+        QVERIFY(!dlg.Thumb()->Image().isNull());
+        QVERIFY(CBmpDialog::DisplayPreview());
+        dlg.reject();
+    }
+
+    void openBitmapFileUsesThePreviewDialog()
+    {
+        QTemporaryDir dir;
+        const QString picture = WriteFile(dir, "carrier.bmp", SolidBmp(4, 4, qRgb(1, 2, 3)));
+        ModalDriver driver;
+        driver.On<CBmpDialog>([&](CBmpDialog& d) {
+            QCOMPARE(d.windowTitle(), QStringLiteral("Open Bitmap File"));
+            QCOMPARE(d.nameFilters(), QStringList{QStringLiteral("Bitmap File (*.bmp)")});
+            QCOMPARE(d.defaultSuffix(), QStringLiteral("bmp"));
+            QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
+            QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
+            d.setDirectory(dir.path());
+            ClickEntry(d, picture);
+            QTRY_VERIFY(!d.Thumb()->Image().isNull());
+            static_cast<QDialog&>(d).accept();
+        });
+        QCOMPARE(Prompt::OpenBitmapFile(nullptr), picture);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+
+        ModalDriver cancel;
+        cancel.On<CBmpDialog>([](CBmpDialog& d) { d.reject(); });
+        QVERIFY(Prompt::OpenBitmapFile(nullptr).isEmpty());
+        QVERIFY2(cancel.AllHandled(), qPrintable(cancel.Failure()));
+    }
+};
+
+QTEST_MAIN(BmpDialogTest)
+#include "BmpDialogTest.moc"
