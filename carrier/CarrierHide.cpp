@@ -48,15 +48,26 @@ CarrierError CheckInputs(bool loaded, std::string_view title, std::string_view p
     return CarrierError::None;
 }
 
+// True when an item with m content bytes cannot fit `free` buffer bytes
+// however well it compresses (a zlib stream inflates at most about 1032-fold),
+// so that a hopeless item is refused before it is read or compressed.
+bool CannotFit(std::uint64_t free, std::uint64_t m)
+{
+    const std::uint64_t leastCompressed = m > 1024 ? (m - 1024) / 1032 : 0;
+    const std::uint64_t leastStored = m < leastCompressed ? m : leastCompressed;
+    return ITEM_FIXED_HEADER_BYTES + 64 + 4 * PaddedLength(leastStored) > free;
+}
+
 // Reads the whole file once into `data` (followed by zero bytes up to a whole
 // cipher block). A file that cannot be opened, or whose reading stops with an
 // error, is unreadable; a file too long for the format's 32-bit length cannot
 // be hidden at all.
-CarrierError ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data, std::size_t& length)
+CarrierError ReadWholeFile(const std::string& path, std::uint64_t free, std::vector<std::uint8_t>& data,
+                           std::size_t& length)
 {
     std::error_code ec;
     const std::uintmax_t hint = std::filesystem::file_size(path, ec);
-    if (!ec && hint > kMaxStoredLength) {
+    if (!ec && (hint > kMaxStoredLength || CannotFit(free, hint))) {
         return CarrierError::NotEnoughSpace;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -105,7 +116,7 @@ bool CCarrier::AddMessage(std::string_view subject, std::string_view content, st
     if (check != CarrierError::None) {
         return Fail(error, check);
     }
-    if (content.size() > kMaxStoredLength) {
+    if (content.size() > kMaxStoredLength || CannotFit(m_nBufferSize - m_nDataEnd, content.size())) {
         return Fail(error, CarrierError::NotEnoughSpace);
     }
     try {
@@ -135,7 +146,7 @@ bool CCarrier::AddFile(const std::string& path, std::string_view password, Carri
     try {
         std::vector<std::uint8_t> bytes;
         std::size_t length = 0;
-        const CarrierError read = ReadWholeFile(path, bytes, length);
+        const CarrierError read = ReadWholeFile(path, m_nBufferSize - m_nDataEnd, bytes, length);
         if (read != CarrierError::None) {
             return Fail(error, read);
         }
@@ -154,7 +165,8 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, std::vector<s
     if (check != CarrierError::None) {
         return Fail(error, check);
     }
-    if (contentLength > kMaxStoredLength || content.size() < PaddedLength(contentLength)) {
+    if (contentLength > kMaxStoredLength || content.size() < PaddedLength(contentLength) ||
+        CannotFit(m_nBufferSize - m_nDataEnd, contentLength)) {
         return Fail(error, CarrierError::NotEnoughSpace);
     }
 

@@ -250,6 +250,12 @@ TEST_F(HideTest, UnreadableOrOversizedFilesChangeNothing)
     std::filesystem::create_directory(m_dir.File("folder"));
     std::mt19937 rng(4);
     const std::string big = m_dir.Write("big.bin", RandomBytes(rng, 20000));
+    // Sparse files: one beyond the format's 32-bit length, one that no
+    // compression could squeeze into this carrier (neither is read).
+    const std::string huge = m_dir.Write("huge.bin", {});
+    std::filesystem::resize_file(huge, (std::uintmax_t{1} << 32) + 5);
+    const std::string hopeless = m_dir.Write("hopeless.bin", {});
+    std::filesystem::resize_file(hopeless, std::uintmax_t{1} << 30);
     struct Case
     {
         std::string path;
@@ -260,6 +266,8 @@ TEST_F(HideTest, UnreadableOrOversizedFilesChangeNothing)
         {m_dir.File("folder"), CarrierError::SourceFileUnreadable},
         {m_dir.File("folder") + "/", CarrierError::TitleEmpty},
         {big, CarrierError::NotEnoughSpace},
+        {huge, CarrierError::NotEnoughSpace},
+        {hopeless, CarrierError::NotEnoughSpace},
     };
     const Snapshot before = Take(m_carrier);
     for (const Case& c : cases) {
