@@ -98,6 +98,13 @@ const AcceptanceCase kAcceptanceCases[] = {
      [](BmpSpec& s) { s.headerSize = 124, Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F); }, CarrierError::None},
     {"BitFields565", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0xF800, 0x07E0, 0x001F); },
      CarrierError::BitFieldsUnsupported},
+    // Each mask is checked on its own.
+    {"BitFieldsRedOff", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7800, 0x03E0, 0x001F); },
+     CarrierError::BitFieldsUnsupported},
+    {"BitFieldsGreenOff", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x07E0, 0x001F); },
+     CarrierError::BitFieldsUnsupported},
+    {"BitFieldsBlueOff", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x003F); },
+     CarrierError::BitFieldsUnsupported},
     {"BitFields555ColorsUsed", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F), s.colorsUsed = 1; },
      CarrierError::ColorsUsedInvalid},
     {"BitFields32", [](BmpSpec& s) { Bits(s, 32), BitFields(s, 0xFF0000, 0xFF00, 0xFF); },
