@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,10 +25,9 @@ class BenchFile
 public:
     explicit BenchFile(std::int32_t width)
     {
-        m_path =
-            (std::filesystem::temp_directory_path() /
-             ("quillmere-bench-" + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(width) + ".bmp"))
-                .string();
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("quillmere-bench-" + std::to_string(std::random_device{}()) + "-" + std::to_string(width) + ".bmp"))
+                     .string();
         BmpImage info;
         info.width = width;
         info.height = 4000;

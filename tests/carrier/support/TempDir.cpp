@@ -5,7 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
+#include <random>
 
 namespace quillmere::test {
 
@@ -27,11 +27,13 @@ std::string SafeName(std::string name)
 TempDir::TempDir()
 {
     static std::atomic<unsigned> counter{0};
+    // A random tag per process keeps parallel test programs apart.
+    static const unsigned processTag = std::random_device{}();
     std::string name = "quillmere-";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
         name += SafeName(std::string(info->test_suite_name()) + "-" + info->name()) + "-";
     }
-    name += std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(counter++);
+    name += std::to_string(processTag) + "-" + std::to_string(counter++);
     m_path = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(m_path);
     std::filesystem::create_directories(m_path);
