@@ -1,0 +1,522 @@
+// The main window: start-up, pages, the commands of the navigation bar, closing.
+#include "tests/gui/MainWindowTestFixture.h"
+
+#include "app/CHelpWindow.h"
+#include "controls/CStatusBarCtrl.h"
+#include "controls/Resources.h"
+#include "dialogs/AddWizard.h"
+#include "dialogs/CPasswordDlg.h"
+#include "dialogs/DialogUnits.h"
+#include "tests/gui/support/ModalDriver.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextBrowser>
+#include <QWizard>
+
+#include <functional>
+#include <memory>
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+
+const QString kModified = QStringLiteral("File is MODIFIED!\n\nDo you want to save it?");
+
+// Drives the wizard through a message item; the driver rejects it if the steps fail.
+void AddMessageThroughWizard(QWizard& w, const QString& subject, const QString& content, bool autoEncode)
+{
+    w.findChild<QRadioButton*>(QStringLiteral("instantMessageRadio"))->setChecked(true);
+    w.next();
+    w.findChild<QLineEdit*>(QStringLiteral("subjectEdit"))->setText(subject);
+    w.findChild<QPlainTextEdit*>(QStringLiteral("contentEdit"))->setPlainText(content);
+    w.next();
+    w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("pw"));
+    w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(QStringLiteral("pw"));
+    w.findChild<QCheckBox*>(QStringLiteral("autoEncodeCheck"))->setChecked(autoEncode);
+    w.button(QWizard::FinishButton)->click();
+}
+
+// A loaded carrier with an unsaved item, item 1 relabelled as after an Add.
+void MakeModified(CCarrierDlg& dlg, CarrierFiles& files)
+{
+    OpenThroughCommand(dlg, files.Plain(QStringLiteral("first.bmp")));
+    QVERIFY(dlg.Carrier().AddMessage("unsaved", "text", "pw"));
+    dlg.OutBar().SetItemText(1, QStringLiteral("Encode"));
+    dlg.RefreshGrid();
+    QVERIFY(dlg.Carrier().IsModified());
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitResources(); }
+    void init() { Prompt::ResetHooks(); }
+    void cleanup()
+    {
+        QCOMPARE(Prompt::PendingAnswers(), 0);
+        Prompt::ResetHooks();
+    }
+
+    void startsOnActionsWithEmptyPanelAndGrid()
+    {
+        CCarrierDlg dlg;
+        dlg.show();
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Quillmere"));
+        const DialogUnits du(DialogUnits::DialogFont());
+        QCOMPARE(dlg.size(), QSize(du.X(351), du.Y(260)));
+        QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+        QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        CGfxOutBarCtrl& bar = dlg.OutBar();
+        QCOMPARE(bar.GetSelFolder(), 0);
+        QCOMPARE(bar.geometry(), QRect(QPoint(2, 2), QPoint(119, 399)));
+        QCOMPARE(bar.GetFolderCount(), 2);
+        const QStringList actions = {bar.GetItemText(0, 0), bar.GetItemText(0, 1), bar.GetItemText(0, 2)};
+        QCOMPARE(actions, QStringList({"Open", "Decode", "Add"}));
+        QCOMPARE(bar.GetItemText(1, 0), QStringLiteral("Help"));
+        QVERIFY(!bar.IsJiggling());
+
+        for (const char* name : {"fileName", "fileStatus", "freeSpace"})
+            QVERIFY2(Label(dlg, name)->text().isEmpty(), name);
+        CMSFlexGrid& grid = dlg.Grid();
+        QCOMPARE(grid.GetRows(), 2L);
+        QCOMPARE(QStringList({grid.GetTextArray(0), grid.GetTextArray(1), grid.GetTextArray(2)}),
+                 QStringList({"Title", "Date", "Class"}));
+        QCOMPARE(GridTitles(dlg), QStringList({QString()}));
+        QVERIFY(dlg.RowToItem().empty());
+        QCOMPARE(dlg.LastPreviewRect(), QRect());
+
+        auto* status = dlg.findChild<CStatusBarCtrl*>();
+        QVERIFY(status);
+        QCOMPARE(status->GetParts(), 3);
+        QCOMPARE(status->GetRect(1).left(), 180);
+        QCOMPARE(status->GetRect(2).left(), 455);
+        QCOMPARE(status->GetText(0), QString::fromLatin1(CCarrierDlg::STATUS_NOTICE));
+        QCOMPARE(status->geometry().bottom(), dlg.height() - 1);
+    }
+
+    void foldersSwitchPagesWithoutRefreshingTheGrid()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        for (const QString& name : CCarrierDlg::ActionsPageControls())
+            QVERIFY2(dlg.findChild<QWidget*>(name)->isVisible(), qPrintable(name));
+        for (const QString& name : CCarrierDlg::HelpPageControls())
+            QVERIFY2(!dlg.findChild<QWidget*>(name)->isVisible(), qPrintable(name));
+
+        OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"),
+                                                {{false, "one", "first", "pw"}, {false, "two", "second", "pw"}}));
+        QCOMPARE(Label(dlg, "freeSpace")->text(), QStringLiteral("100%"));
+        // Unlock behind the grid's back: only a refresh would list the items.
+        QCOMPARE(dlg.Carrier().UnlockItems("pw"), 2u);
+
+        ClickNavFolder(dlg, 1);
+        QCOMPARE(dlg.OutBar().GetSelFolder(), 1);
+        for (const QString& name : CCarrierDlg::ActionsPageControls())
+            QVERIFY2(!dlg.findChild<QWidget*>(name)->isVisible(), qPrintable(name));
+        for (const QString& name : CCarrierDlg::HelpPageControls())
+            QVERIFY2(dlg.findChild<QWidget*>(name)->isVisible(), qPrintable(name));
+
+        ClickNavFolder(dlg, 0);
+        QCOMPARE(dlg.OutBar().GetSelFolder(), 0);
+        QVERIFY(dlg.Grid().isVisible());
+        QCOMPARE(GridTitles(dlg), QStringList({QString()}));
+        QCOMPARE(Label(dlg, "freeSpace")->text(), QStringLiteral("100%"));
+    }
+
+    void previewIsPaintedOnlyOnTheActionsPage()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        // 100 x 50 in the frame: the picture fills the frame's width and is centred vertically.
+        OpenThroughCommand(dlg, files.Plain(QStringLiteral("magenta.bmp"), 100, 50, QColor(255, 0, 255)));
+        const QRect frame = dlg.findChild<QWidget*>(QStringLiteral("previewFrame"))->geometry();
+        const QPoint inside = frame.center();
+
+        QImage shot = dlg.grab().toImage();
+        const QRect painted = dlg.LastPreviewRect();
+        QCOMPARE(painted.left(), frame.left());
+        QCOMPARE(painted.width(), frame.width());
+        QVERIFY(qAbs(painted.top() - frame.top() - (frame.bottom() - painted.bottom())) <= 1);
+        QCOMPARE(shot.pixelColor(inside), QColor(255, 0, 255));
+
+        ClickNavFolder(dlg, 1);
+        shot = dlg.grab().toImage();
+        QVERIFY(shot.pixelColor(inside) != QColor(255, 0, 255));
+
+        ClickNavFolder(dlg, 0);
+        shot = dlg.grab().toImage();
+        QCOMPARE(shot.pixelColor(inside), QColor(255, 0, 255));
+    }
+
+    void openLoadsOrReportsTheFailure()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        const QString notBmp = files.Path(QStringLiteral("notes.bmp"));
+        QFile file(notBmp);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+        file.close();
+
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        OpenThroughCommand(dlg, notBmp);
+        const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Error Open File!"));
+        QCOMPARE(shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(shown[0].icon, QMessageBox::Critical);
+        QVERIFY(!dlg.Carrier().IsLoaded());
+        QVERIFY(Label(dlg, "fileName")->text().isEmpty());
+
+        OpenThroughCommand(dlg, files.Plain(QStringLiteral("pic.bmp"), 64, 48));
+        QVERIFY(ShownTexts().isEmpty());
+        QVERIFY(dlg.Carrier().IsLoaded());
+        QCOMPARE(Label(dlg, "fileName")->text(), QStringLiteral("pic.bmp"));
+        QCOMPARE(Label(dlg, "fileStatus")->text(), QStringLiteral("64 X 48"));
+        QCOMPARE(Label(dlg, "freeSpace")->text(), QStringLiteral("100%"));
+
+        // A failed load keeps the carrier and the panel it had.
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        OpenThroughCommand(dlg, notBmp);
+        QCOMPARE(ShownTexts(), QStringList({"Error Open File!"}));
+        QVERIFY(dlg.Carrier().IsLoaded());
+        QCOMPARE(dlg.Carrier().Width(), 64);
+        QCOMPARE(Label(dlg, "fileName")->text(), QStringLiteral("pic.bmp"));
+    }
+
+    void openAsksAboutUnsavedChanges_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // message answers, in order
+        QTest::addColumn<QStringList>("fileAnswers");
+        QTest::addColumn<bool>("stillModified");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("savedCopy");
+
+        QTest::newRow("cancel") << QList<int>{QMessageBox::Cancel} << QStringList() << true << "Encode"
+                                << "first.bmp" << false;
+        QTest::newRow("no, then cancel the file dialog")
+            << QList<int>{QMessageBox::No} << QStringList({""}) << true << "Decode"
+            << "first.bmp" << false;
+        QTest::newRow("no, then open") << QList<int>{QMessageBox::No} << QStringList({"second.bmp"}) << false
+                                       << "Decode"
+                                       << "second.bmp" << false;
+        QTest::newRow("yes, then save and open")
+            << QList<int>{QMessageBox::Yes} << QStringList({"saved.bmp", "second.bmp"}) << false << "Decode"
+            << "second.bmp" << true;
+        QTest::newRow("yes, then cancel the save")
+            << QList<int>{QMessageBox::Yes} << QStringList({""}) << true << "Encode"
+            << "first.bmp" << false;
+    }
+    void openAsksAboutUnsavedChanges()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, fileAnswers);
+        QFETCH(bool, stillModified);
+        QFETCH(QString, label);
+        QFETCH(QString, fileName);
+        QFETCH(bool, savedCopy);
+
+        CarrierFiles files;
+        files.Plain(QStringLiteral("second.bmp"));
+        CCarrierDlg dlg;
+        dlg.show();
+        MakeModified(dlg, files);
+        Prompt::TakeShownMessages();
+
+        for (int answer : answers)
+            Prompt::QueueMessageAnswer(QMessageBox::StandardButton(answer));
+        for (const QString& name : fileAnswers)
+            Prompt::QueueFileAnswer(name.isEmpty() ? QString() : files.Path(name));
+        ClickNavItem(dlg, 0);
+
+        const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, kModified);
+        QCOMPARE(shown[0].caption, QStringLiteral("Save File"));
+        QCOMPARE(shown[0].icon, QMessageBox::Information);
+        QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(dlg.Carrier().IsModified(), stillModified);
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), label);
+        QCOMPARE(Label(dlg, "fileName")->text(), fileName);
+        QCOMPARE(QFile::exists(files.Path(QStringLiteral("saved.bmp"))), savedCopy);
+        if (savedCopy) {
+            CCarrier reopened;
+            QVERIFY(reopened.LoadBitmapFile(files.Path(QStringLiteral("saved.bmp")).toStdString()));
+            QCOMPARE(reopened.ItemCount(), 1u);
+        }
+    }
+
+    void itemOneRoleFollowsTheCarrierNotItsLabel()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        MakeModified(dlg, files);
+        // "No" and a cancelled file dialog: the label says Decode, the carrier still has changes.
+        Prompt::QueueMessageAnswer(QMessageBox::No);
+        Prompt::QueueFileAnswer(QString());
+        ClickNavItem(dlg, 0);
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Decode"));
+
+        Prompt::QueueFileAnswer(files.Path(QStringLiteral("encoded.bmp")));
+        ClickNavItem(dlg, 1);
+        QVERIFY(QFile::exists(files.Path(QStringLiteral("encoded.bmp"))));
+        QVERIFY(!dlg.Carrier().IsModified());
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Decode"));
+
+        // Labelled Encode on a clean carrier, the item decodes: it asks for a password.
+        dlg.OutBar().SetItemText(1, QStringLiteral("Encode"));
+        ModalDriver driver;
+        driver.On<CPasswordDlg>([](CPasswordDlg& d) { d.reject(); });
+        ClickNavItem(dlg, 1);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        QCOMPARE(Prompt::PendingAnswers(), 0);
+    }
+
+    void failedSaveIsReportedAndKeepsTheChanges()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        MakeModified(dlg, files);
+        Prompt::QueueFileAnswer(files.Path(QStringLiteral("no-such-folder/out.bmp")));
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        ClickNavItem(dlg, 1);
+        const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Error Saving File!"));
+        QCOMPARE(shown[0].caption, QStringLiteral("Error"));
+        QVERIFY(dlg.Carrier().IsModified());
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Encode"));
+    }
+
+    void commandsWithoutAPictureExplainThemselves_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("decode") << 1 << "No Files OPENED to decode!"
+                                << "Error" << int(QMessageBox::Critical);
+        QTest::newRow("add") << 2 << "NO file opened!"
+                             << "Information" << int(QMessageBox::Information);
+    }
+    void commandsWithoutAPictureExplainThemselves()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        CCarrierDlg dlg;
+        dlg.show();
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        ClickNavItem(dlg, item);
+        const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, text);
+        QCOMPARE(shown[0].caption, caption);
+        QCOMPARE(int(shown[0].icon), icon);
+        QCOMPARE(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    void addListsTheItemAndJigglesEncode_data()
+    {
+        QTest::addColumn<bool>("autoEncode");
+        QTest::addColumn<QString>("saveAs"); // empty: the save is cancelled
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("jiggling");
+        QTest::newRow("no automatic encode") << false << QString() << "Encode" << true;
+        QTest::newRow("automatic encode, save cancelled") << true << QString() << "Encode" << true;
+        QTest::newRow("automatic encode, saved") << true << "auto.bmp"
+                                                 << "Decode" << false;
+    }
+    void addListsTheItemAndJigglesEncode()
+    {
+        QFETCH(bool, autoEncode);
+        QFETCH(QString, saveAs);
+        QFETCH(QString, label);
+        QFETCH(bool, jiggling);
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, files.Plain(QStringLiteral("pic.bmp")));
+        if (autoEncode)
+            Prompt::QueueFileAnswer(saveAs.isEmpty() ? QString() : files.Path(saveAs));
+
+        ModalDriver driver;
+        driver.On<QWizard>([&](QWizard& w) { AddMessageThroughWizard(w, "greeting", "hello there", autoEncode); });
+        ClickNavItem(dlg, 2);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+
+        QCOMPARE(GridTitles(dlg), QStringList({"greeting"}));
+        QCOMPARE(dlg.Grid().GetTextArray(5), QStringLiteral("Message"));
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), label);
+        QCOMPARE(dlg.OutBar().IsJiggling(), jiggling);
+        if (jiggling) {
+            QCOMPARE(dlg.OutBar().JiggleInterval(), 200);
+            QCOMPARE(dlg.OutBar().GetSelectedItem(), 1);
+        }
+        QCOMPARE(dlg.Carrier().IsModified(), saveAs.isEmpty());
+        QVERIFY(Label(dlg, "freeSpace")->text() != QStringLiteral("100%"));
+
+        // The next click in the bar stops the jiggle, whatever it runs.
+        Prompt::QueueMessageAnswer(QMessageBox::Cancel);
+        if (!dlg.Carrier().IsModified())
+            Prompt::QueueFileAnswer(QString());
+        ClickNavItem(dlg, 0);
+        QVERIFY(!dlg.OutBar().IsJiggling());
+        Prompt::ResetHooks();
+    }
+
+    void addThatDoesNotFitChangesNothing()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, files.Plain(QStringLiteral("tiny.bmp"), 16, 16));
+        // Random text does not compress: far more than a 16 x 16 picture's 172 free bytes.
+        QString noise;
+        for (int i = 0; i < 600; ++i)
+            noise += QChar(u'!' + (i * 7919 + i / 3) % 90);
+        ModalDriver driver;
+        driver.On<QWizard>([&](QWizard& w) { AddMessageThroughWizard(w, "big", noise, false); });
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        ClickNavItem(dlg, 2);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Not enough carrier free space!"));
+        QCOMPARE(shown[0].caption, QStringLiteral("Error"));
+        QCOMPARE(shown[0].icon, QMessageBox::Critical);
+        QCOMPARE(dlg.Carrier().ItemCount(), 0u);
+        QVERIFY(!dlg.Carrier().IsModified());
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Decode"));
+        QVERIFY(!dlg.OutBar().IsJiggling());
+    }
+
+    void helpOpensAtItsContentsAndGoesWithTheWindow()
+    {
+        QPointer<CHelpWindow> help;
+        {
+            CCarrierDlg dlg;
+            dlg.show();
+            ClickNavFolder(dlg, 1);
+            ClickNavItem(dlg, 0);
+            help = dlg.HelpWindow();
+            QVERIFY(help);
+            QVERIFY(help->isVisible());
+            QCOMPARE(help->Browser()->source(), QUrl(QString::fromLatin1(CHelpWindow::HELP_SOURCE)));
+            const QString text = help->Browser()->toPlainText();
+            QVERIFY(text.contains(QStringLiteral("Contents")));
+            QVERIFY(text.contains(QStringLiteral("ECB")));
+            QVERIFY(text.contains(QStringLiteral("checksum, not a signature")));
+            // Nothing else changes.
+            QCOMPARE(dlg.OutBar().GetSelFolder(), 1);
+            QVERIFY(Prompt::TakeShownMessages().isEmpty());
+        }
+        QVERIFY(help.isNull());
+    }
+
+    void enterAndEscapeDoNotCloseTheWindow()
+    {
+        CCarrierDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(&dlg, key);
+            QTest::keyClick(&dlg.Grid(), key);
+        }
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+    }
+
+    void closingAsksOnlyAboutUnsavedChanges_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveAs"); // queued only after Yes
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("clean: asks nothing") << false << 0 << QString() << true;
+        QTest::newRow("cancel") << true << int(QMessageBox::Cancel) << QString() << false;
+        QTest::newRow("no") << true << int(QMessageBox::No) << QString() << true;
+        QTest::newRow("yes, saved") << true << int(QMessageBox::Yes) << "closing.bmp" << true;
+        QTest::newRow("yes, save cancelled") << true << int(QMessageBox::Yes) << QString() << false;
+    }
+    void closingAsksOnlyAboutUnsavedChanges()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, closes);
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        if (modified) {
+            MakeModified(dlg, files);
+            Prompt::QueueMessageAnswer(QMessageBox::StandardButton(answer));
+            if (answer == QMessageBox::Yes)
+                Prompt::QueueFileAnswer(saveAs.isEmpty() ? QString() : files.Path(saveAs));
+        }
+        Prompt::TakeShownMessages();
+        dlg.close();
+
+        const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+        QCOMPARE(shown.size(), modified ? 1 : 0);
+        if (modified)
+            QCOMPARE(shown[0].text, kModified);
+        QCOMPARE(dlg.isVisible(), !closes);
+        if (closes)
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        if (!closes)
+            QVERIFY(dlg.Carrier().IsModified());
+        if (!saveAs.isEmpty())
+            QVERIFY(QFile::exists(files.Path(saveAs)));
+    }
+
+    void droppedBitmapOpensLikeOpen()
+    {
+        CarrierFiles files;
+        const QString path = files.Plain(QStringLiteral("dropped.bmp"), 32, 20);
+        CCarrierDlg dlg;
+        dlg.show();
+        ClickNavFolder(dlg, 1);
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dlg, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dlg, &drop);
+
+        QVERIFY(dlg.Carrier().IsLoaded());
+        QCOMPARE(dlg.OutBar().GetSelFolder(), 0);
+        QCOMPARE(Label(dlg, "fileName")->text(), QStringLiteral("dropped.bmp"));
+        QCOMPARE(Label(dlg, "fileStatus")->text(), QStringLiteral("32 X 20"));
+
+        // Anything but one .bmp file is refused at the door.
+        QMimeData text;
+        text.setUrls({QUrl::fromLocalFile(files.Path(QStringLiteral("notes.txt")))});
+        QDragEnterEvent refused(QPoint(200, 200), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        refused.setAccepted(false);
+        QCoreApplication::sendEvent(&dlg, &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
