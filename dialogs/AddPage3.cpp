@@ -15,9 +15,11 @@ namespace quillmere {
 AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("addPage3"));
-    const DialogUnits du(DialogUnits::DialogFont());
-    setMinimumSize(du.X(260), du.Y(170));
+    // The controls show the desktop's font instead of the template's; the units follow
+    // that font too, so texts keep the room the template gave them.
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const DialogUnits du(font);
+    setMinimumSize(du.X(260), du.Y(170));
 
     auto* password = new QLabel(QStringLiteral("Password:"), this);
     password->setGeometry(du.Rect(23, 55, 36, 11));

@@ -15,9 +15,11 @@ CAddPage1::CAddPage1(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("addPage1"));
     // Positions are in units of the template font; the controls show the desktop's font.
-    const DialogUnits du(DialogUnits::DialogFont());
-    setMinimumSize(du.X(260), du.Y(170));
+    // The controls show the desktop's font instead of the template's; the units follow
+    // that font too, so texts keep the room the template gave them.
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const DialogUnits du(font);
+    setMinimumSize(du.X(260), du.Y(170));
 
     auto* label = new QLabel(QStringLiteral("Please select the type of information you want to add:"), this);
     label->setObjectName(QStringLiteral("selectTypeLabel"));

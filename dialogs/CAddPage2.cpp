@@ -18,9 +18,11 @@ namespace quillmere {
 CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("addPage2"));
-    const DialogUnits du(DialogUnits::DialogFont());
-    setMinimumSize(du.X(260), du.Y(170));
+    // The controls show the desktop's font instead of the template's; the units follow
+    // that font too, so texts keep the room the template gave them.
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const DialogUnits du(font);
+    setMinimumSize(du.X(260), du.Y(170));
 
     m_pSubjectLabel = new QLabel(QStringLiteral("Subject:"), this);
     m_pSubjectLabel->setGeometry(du.Rect(15, 17, 30, 9));
@@ -40,7 +42,8 @@ CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
     m_pContent->setGeometry(du.Rect(47, 34, 200, 117));
 
     m_pFileLabel = new QLabel(QStringLiteral("File Name:"), this);
-    m_pFileLabel->setGeometry(du.Rect(15, 50, 36, 12));
+    // Up to the edit (one unit more than the template): wider desktop fonts need it.
+    m_pFileLabel->setGeometry(du.Rect(15, 50, 37, 12));
 
     m_pFileName = new QLineEdit(this);
     m_pFileName->setObjectName(QStringLiteral("filePathEdit"));

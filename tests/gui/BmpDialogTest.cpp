@@ -4,10 +4,10 @@
 #include "dialogs/Prompt.h"
 #include "tests/gui/support/ModalDriver.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QLabel>
-#include <QListView>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -116,12 +116,17 @@ bool AllEmpty(const QStringList& texts)
     return std::all_of(texts.begin(), texts.end(), [](const QString& t) { return t.isEmpty(); });
 }
 
-// Clicks an entry of the dialog's list view, as a user does; selectFile() alone
-// does not announce the selection.
+// Clicks an entry in the dialog's visible view (list or detail), as a user does;
+// selectFile() alone does not announce the selection.
 void ClickEntry(QFileDialog& dlg, const QString& path)
 {
     auto* model = dlg.findChild<QFileSystemModel*>();
-    auto* view = dlg.findChild<QListView*>(QStringLiteral("listView"));
+    QAbstractItemView* view = nullptr;
+    for (const char* name : {"listView", "treeView"}) {
+        auto* candidate = dlg.findChild<QAbstractItemView*>(QString::fromLatin1(name));
+        if (candidate && candidate->isVisible())
+            view = candidate;
+    }
     QVERIFY(model && view);
     QTRY_VERIFY(model->index(path).isValid());
     const QModelIndex index = model->index(path);
