@@ -50,6 +50,24 @@ void CCliApp::PrintUsage(std::ostream& out)
     for (const CliCommand& command : Commands()) {
         out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
     }
+    out << "\npassword (list, hide, extract, remove): the first line of --password-file FILE\n"
+           "  ('-' reads standard input), else $QUILLMERE_PASSWORD, else asked on the terminal\n"
+           "\nexit status: 0 success, 1 usage or invalid input, 2 carrier or file cannot be opened,\n"
+           "  3 not enough free space, 4 no such item unlocked, 5 output cannot be written, 6 item damaged\n";
+}
+
+int CCliApp::Fail(CliStreams& io, int status, const std::string& message)
+{
+    io.err << "quillmere-cli: " << message << '\n';
+    return status;
+}
+
+int CCliApp::PrintCommandUsage(CliStreams& io, const std::string& command)
+{
+    if (const CliCommand* found = Find(command)) {
+        io.out << "usage: quillmere-cli " << found->name << ' ' << found->usage << '\n';
+    }
+    return CLI_EXIT_OK;
 }
 
 int CCliApp::UsageError(CliStreams& io, const std::string& command, const std::string& message)

@@ -8,8 +8,12 @@ namespace quillmere {
 
 // Exit statuses of quillmere-cli.
 constexpr int CLI_EXIT_OK = 0;
-constexpr int CLI_EXIT_USAGE = 1;  // bad command line
-constexpr int CLI_EXIT_FAILED = 2; // the command could not be carried out
+constexpr int CLI_EXIT_USAGE = 1;    // bad command line
+constexpr int CLI_EXIT_FAILED = 2;   // the carrier (or the file to hide) cannot be opened or is refused
+constexpr int CLI_EXIT_NO_SPACE = 3; // not enough free space in the carrier
+constexpr int CLI_EXIT_NO_ITEM = 4;  // no item of that index is unlocked by the password
+constexpr int CLI_EXIT_WRITE = 5;    // an output cannot be written
+constexpr int CLI_EXIT_DAMAGED = 6;  // the item's content cannot be deciphered or decompressed
 
 // The streams a command works with (the process's own in main, others in tests).
 struct CliStreams
@@ -40,6 +44,10 @@ public:
     static void PrintUsage(std::ostream& out);
     // "quillmere-cli: <message>" and the command's usage on standard error; returns CLI_EXIT_USAGE.
     static int UsageError(CliStreams& io, const std::string& command, const std::string& message);
+    // "quillmere-cli: <message>" on standard error, one line; returns `status`.
+    static int Fail(CliStreams& io, int status, const std::string& message);
+    // The command's usage line on standard output (its --help); returns CLI_EXIT_OK.
+    static int PrintCommandUsage(CliStreams& io, const std::string& command);
     // Whether `word` asks for help (-h, --help).
     [[nodiscard]] static bool IsHelp(const std::string& word);
 };

@@ -1,6 +1,7 @@
 #include "cli/InfoCommand.h"
 
 #include "carrier/Carrier.h"
+#include "cli/CliCarrier.h"
 #include "cli/JsonWriter.h"
 
 #include <ostream>
@@ -95,10 +96,9 @@ int RunInfoCommand(const std::vector<std::string>& args, CliStreams& io)
     }
 
     CCarrier carrier;
-    CarrierError error = CarrierError::None;
-    if (!carrier.LoadBitmapFile(paths.front(), &error)) {
-        io.err << "Error Open File!\n" << paths.front() << ": " << CarrierErrorText(error) << '\n';
-        return CLI_EXIT_FAILED;
+    const int status = CCliCarrier::Load(carrier, paths.front(), io);
+    if (status != CLI_EXIT_OK) {
+        return status;
     }
     if (json) {
         WriteJson(carrier, io.out);

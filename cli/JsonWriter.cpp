@@ -1,48 +1,12 @@
 #include "cli/JsonWriter.h"
 
+#include "cli/Utf8Text.h"
+
 #include <ostream>
 
 namespace quillmere {
 
 namespace {
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t i)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned minimum = 0;
-    unsigned code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = code << 6 | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
 
 void WriteEscape(std::ostream& out, unsigned value)
 {
@@ -140,9 +104,9 @@ void CJsonWriter::WriteString(std::string_view text)
         } else if (c < 0x20 || c == 0x7F) {
             WriteEscape(m_out, c);
         } else if (c >= 0x80) {
-            const std::size_t length = Utf8Length(text, i);
+            const std::size_t length = Utf8SequenceLength(text, i);
             if (length == 0) {
-                WriteEscape(m_out, c);
+                m_out << UTF8_REPLACEMENT;
             } else {
                 m_out.write(text.data() + i, static_cast<std::streamsize>(length));
                 i += length;

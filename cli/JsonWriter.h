@@ -8,8 +8,8 @@
 namespace quillmere {
 
 // Writes one JSON value compactly, inserting the commas itself. Strings are
-// taken as UTF-8; bytes that do not form valid UTF-8 are written as \u00XX
-// (their Latin-1 reading) so the output always parses.
+// taken as UTF-8; each byte that does not form valid UTF-8 is written as
+// U+FFFD so the output always parses.
 class CJsonWriter
 {
 public:

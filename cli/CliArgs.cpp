@@ -1,0 +1,62 @@
+#include "cli/CliArgs.h"
+
+#include "cli/CliApp.h"
+
+namespace quillmere {
+
+bool CCliArgs::Parse(const std::vector<std::string>& args, std::initializer_list<CliOption> options, std::string& error)
+{
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            m_positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (CCliApp::IsHelp(word)) {
+            m_bHelp = true;
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const CliOption* found = nullptr;
+        for (const CliOption& option : options) {
+            if (name == option.name) {
+                found = &option;
+            }
+        }
+        if (found == nullptr || (!found->takesValue && equals != std::string::npos)) {
+            error = "unknown option '" + word + "'";
+            return false;
+        }
+        if (m_options.count(name) != 0) {
+            error = "option " + name + " given twice";
+            return false;
+        }
+        std::string value;
+        if (found->takesValue) {
+            if (equals != std::string::npos) {
+                value = word.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+        }
+        m_options.emplace(name, std::move(value));
+    }
+    return true;
+}
+
+const std::string* CCliArgs::Value(const std::string& name) const
+{
+    const auto found = m_options.find(name);
+    return found == m_options.end() ? nullptr : &found->second;
+}
+
+} // namespace quillmere

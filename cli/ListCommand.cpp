@@ -1,0 +1,135 @@
+#include "cli/ListCommand.h"
+
+#include "carrier/Carrier.h"
+#include "cli/CliArgs.h"
+#include "cli/CliCarrier.h"
+#include "cli/JsonWriter.h"
+#include "cli/PasswordSource.h"
+#include "cli/Utf8Text.h"
+
+#include <cstdio>
+#include <ctime>
+#include <ostream>
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char* kName = "list";
+constexpr const char* kUsage = "CARRIER.bmp [--json] [--password-file FILE]";
+
+const bool kRegistered = CCliApp::Register({kName, kUsage, "list the items hidden under a password", &RunListCommand});
+
+struct ListedItem
+{
+    std::uint32_t index;
+    std::string title;
+    const char* kind;
+    std::uint32_t time;
+    std::string date;
+    std::uint32_t length;
+};
+
+// The date in local time, as the item grid shows it.
+std::string DateText(std::uint32_t seconds)
+{
+    const std::time_t time = seconds;
+    std::tm local{};
+    char text[32] = {};
+    if (localtime_r(&time, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) {
+        return "?";
+    }
+    return text;
+}
+
+void WriteJson(const std::vector<ListedItem>& items, std::ostream& out)
+{
+    CJsonWriter json(out);
+    json.BeginObject();
+    json.Key("items");
+    json.BeginArray();
+    for (const ListedItem& item : items) {
+        json.BeginObject();
+        json.Key("index");
+        json.UInt(item.index);
+        json.Key("title");
+        json.String(item.title);
+        json.Key("kind");
+        json.String(item.kind);
+        json.Key("time");
+        json.UInt(item.time);
+        json.Key("date");
+        json.String(item.date);
+        json.Key("length");
+        json.UInt(item.length);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    out << '\n';
+}
+
+void WritePlain(const std::vector<ListedItem>& items, std::ostream& out)
+{
+    if (items.empty()) {
+        return;
+    }
+    out << "Index  Date        Kind         Length  Title\n";
+    for (const ListedItem& item : items) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%5u  %-10s  %-7s  %10u  ", static_cast<unsigned>(item.index), item.date.c_str(),
+                      item.kind, static_cast<unsigned>(item.length));
+        out << row << PrintableText(item.title) << '\n';
+    }
+}
+
+} // namespace
+
+int RunListCommand(const std::vector<std::string>& args, CliStreams& io)
+{
+    CCliArgs parsed;
+    std::string error;
+    if (!parsed.Parse(args, {{"--json", false}, {"--password-file", true}}, error)) {
+        return CCliApp::UsageError(io, kName, error);
+    }
+    if (parsed.HelpAsked()) {
+        return CCliApp::PrintCommandUsage(io, kName);
+    }
+    if (parsed.Positional().size() != 1) {
+        return CCliApp::UsageError(io, kName,
+                                   parsed.Positional().empty() ? "no carrier file given" : "too many arguments");
+    }
+
+    CCarrier carrier;
+    int status = CCliCarrier::Load(carrier, parsed.Positional().front(), io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    {
+        CPassword password;
+        status = CPasswordSource::Obtain(parsed.Value("--password-file"), PasswordUse::Unlock, kName, io, password);
+        if (status != CLI_EXIT_OK) {
+            return status;
+        }
+        static_cast<void>(carrier.UnlockItems(password.View()));
+    }
+
+    std::vector<ListedItem> items;
+    for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
+        const HiddenItem& item = carrier.Item(i);
+        if (!item.m_bUnlocked) {
+            continue;
+        }
+        const bool message = (item.m_nFlags & ITEM_KIND_MASK) == ITEM_KIND_MESSAGE;
+        items.push_back({i, item.m_strTitle, message ? "Message" : "File", item.m_tTime, DateText(item.m_tTime),
+                         CCliCarrier::ContentLength(carrier, i)});
+    }
+    if (parsed.Has("--json")) {
+        WriteJson(items, io.out);
+    } else {
+        WritePlain(items, io.out);
+    }
+    return CLI_EXIT_OK;
+}
+
+} // namespace quillmere

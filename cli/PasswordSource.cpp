@@ -1,0 +1,124 @@
+#include "cli/PasswordSource.h"
+
+#include "cli/TerminalPrompt.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+
+namespace quillmere {
+
+namespace {
+
+// The first line, without its ending ("\n" or "\r\n"); the rest is left unread.
+template <typename NextByte> void ReadFirstLine(NextByte next, CPassword& password)
+{
+    bool carriageReturn = false;
+    for (int c = next(); c != EOF && c != '\n'; c = next()) {
+        if (carriageReturn) {
+            password.Append('\r');
+        }
+        carriageReturn = c == '\r';
+        if (!carriageReturn) {
+            password.Append(static_cast<char>(c));
+        }
+    }
+}
+
+// False (reported) when the file cannot be read.
+bool ReadPasswordFile(const std::string& path, CliStreams& io, CPassword& password)
+{
+    if (path == "-") {
+        ReadFirstLine([&io] { return io.in.get(); }, password);
+        if (io.in.bad()) {
+            CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password from standard input");
+            return false;
+        }
+        io.in.clear(); // an end of input after the line is no error for what follows
+        return true;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+        ReadFirstLine([file] { return std::getc(file); }, password);
+        const bool failed = std::ferror(file) != 0;
+        const int readErrno = errno;
+        std::fclose(file);
+        if (!failed) {
+            return true;
+        }
+        errno = readErrno;
+    }
+    CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password file " + path + ": " + std::strerror(errno));
+    password.Clear();
+    return false;
+}
+
+int AskOnTerminal(PasswordUse use, const char* command, CliStreams& io, CPassword& password)
+{
+    CTerminalPrompt prompt;
+    if (!prompt.Open()) {
+        return CCliApp::UsageError(io, command,
+                                   "no password given: use --password-file FILE or set " +
+                                       std::string(CPasswordSource::ENVIRONMENT_VARIABLE) +
+                                       " (there is no terminal to ask on)");
+    }
+    if (!prompt.Ask("Password: ", password)) {
+        return CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password from the terminal");
+    }
+    if (use == PasswordUse::Hide) {
+        CPassword confirm;
+        if (!prompt.Ask("Confirm: ", confirm)) {
+            password.Clear();
+            return CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password from the terminal");
+        }
+        // The same order of checks as the Add wizard: emptiness before the comparison.
+        if (password.Empty() || confirm.Empty()) {
+            password.Clear();
+            return CCliApp::Fail(io, CLI_EXIT_USAGE, "Password CAN'T be empty!");
+        }
+        if (!password.Equals(confirm)) {
+            password.Clear();
+            return CCliApp::Fail(io, CLI_EXIT_USAGE, "Password and Confirm are NOT identical!");
+        }
+    }
+    return CLI_EXIT_OK;
+}
+
+} // namespace
+
+int CPasswordSource::Obtain(const std::string* passwordFile, PasswordUse use, const char* command, CliStreams& io,
+                            CPassword& password)
+{
+    password.Clear();
+    if (passwordFile != nullptr) {
+        if (!ReadPasswordFile(*passwordFile, io, password)) {
+            return CLI_EXIT_USAGE;
+        }
+    } else if (const char* value = std::getenv(ENVIRONMENT_VARIABLE)) {
+        for (const char* c = value; *c != '\0'; ++c) {
+            password.Append(*c);
+        }
+    } else {
+        const int status = AskOnTerminal(use, command, io, password);
+        if (status != CLI_EXIT_OK) {
+            return status;
+        }
+    }
+
+    int status = CLI_EXIT_OK;
+    if (password.TooLong()) {
+        status = CCliApp::UsageError(io, command, "the password is longer than 15 bytes");
+    } else if (password.HasZeroByte()) {
+        status = CCliApp::Fail(io, CLI_EXIT_USAGE, "the password contains a zero byte");
+    } else if (use == PasswordUse::Hide && password.Empty()) {
+        status = CCliApp::Fail(io, CLI_EXIT_USAGE, "Password CAN'T be empty!");
+    }
+    if (status != CLI_EXIT_OK) {
+        password.Clear();
+    }
+    return status;
+}
+
+} // namespace quillmere

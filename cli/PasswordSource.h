@@ -1,0 +1,33 @@
+#pragma once
+
+#include "cli/CliApp.h"
+#include "cli/Password.h"
+
+#include <string>
+
+namespace quillmere {
+
+// What the password is for: hiding asks twice on a terminal and needs 1 to
+// 15 bytes; unlocking takes whatever is given (an empty password unlocks nothing).
+enum class PasswordUse
+{
+    Unlock,
+    Hide,
+};
+
+// Where a command's password comes from, never from the command line itself:
+// the first line of --password-file FILE ("-": standard input), else the
+// environment variable QUILLMERE_PASSWORD, else a prompt on the terminal.
+class CPasswordSource
+{
+public:
+    static constexpr const char* ENVIRONMENT_VARIABLE = "QUILLMERE_PASSWORD";
+
+    // Fills `password` and returns CLI_EXIT_OK, or reports why there is none
+    // on standard error and returns the exit status. `passwordFile` is null
+    // when no --password-file was given.
+    [[nodiscard]] static int Obtain(const std::string* passwordFile, PasswordUse use, const char* command,
+                                    CliStreams& io, CPassword& password);
+};
+
+} // namespace quillmere

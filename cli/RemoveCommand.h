@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli/CliApp.h"
+
+namespace quillmere {
+
+// quillmere-cli remove CARRIER.bmp --item N -o OUT.bmp: removes an unlocked
+// item and saves the carrier as OUT (which may be CARRIER itself).
+int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io);
+
+} // namespace quillmere
