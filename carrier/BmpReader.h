@@ -16,11 +16,11 @@ struct BmpImage
 {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::uint16_t fileBitCount = 0;  // bits per pixel of the file as loaded
-    std::int32_t xPelsPerMeter = 0;  // copied from the file
-    std::int32_t yPelsPerMeter = 0;  // copied from the file
-    std::uint32_t clrImportant = 0;  // the file's value for a 24-bit file, else 0
-    std::uint32_t pixelSize = 0;     // width x height x 3
+    std::uint16_t fileBitCount = 0; // bits per pixel of the file as loaded
+    std::int32_t xPelsPerMeter = 0; // copied from the file
+    std::int32_t yPelsPerMeter = 0; // copied from the file
+    std::uint32_t clrImportant = 0; // the file's value for a 24-bit file, else 0
+    std::uint32_t pixelSize = 0;    // width x height x 3
     std::unique_ptr<std::uint8_t[]> pixels;
 };
 
