@@ -146,6 +146,9 @@ private slots:
             QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);
             QVERIFY(d.isVisible()); // refused, still open
             QCOMPARE(Prompt::TakeShownMessages().size(), 1);
+            // The refused text comes back selected, for retyping; shorten it instead.
+            QVERIFY(d.findChild<QLineEdit*>("passwordEdit")->hasSelectedText());
+            QTest::keyClick(d.findChild<QLineEdit*>("passwordEdit"), Qt::Key_End);
             QTest::keyClick(d.findChild<QLineEdit*>("passwordEdit"), Qt::Key_Backspace);
             QCOMPARE(d.findChild<QLineEdit*>("passwordEdit")->text(), QStringLiteral("0123456789abcde"));
             QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);

@@ -40,6 +40,18 @@ private slots:
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
     }
 
+    void windowsLineBreaksShowAsPlainBreaks()
+    {
+        // Messages hidden on other systems may carry CR LF pairs.
+        CShowMessageDlg dlg;
+        dlg.m_strContent = QStringLiteral("one\r\ntwo\r\n\r\nfour");
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* content = dlg.findChild<QPlainTextEdit*>("contentEdit");
+        QCOMPARE(content->document()->blockCount(), 4);
+        QCOMPARE(content->toPlainText(), QStringLiteral("one\ntwo\n\nfour"));
+    }
+
     void enterInContentPressesOk()
     {
         CShowMessageDlg dlg;

@@ -160,6 +160,18 @@ private slots:
         QCOMPARE(Prompt::SaveFile(nullptr, "Save Carrier", "Bitmap File (*.bmp)", "bmp", QString()), existing);
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
     }
+
+    void unansweredDialogIsRejectedNotLeftHanging()
+    {
+        // The tests rely on this: a dialog nobody expected must not block exec() for good.
+        QDialog unexpected;
+        unexpected.setObjectName(QStringLiteral("unexpected"));
+        ModalDriver driver(200);
+        driver.On<QFileDialog>([](QFileDialog& d) { d.reject(); });
+        QCOMPARE(unexpected.exec(), int(QDialog::Rejected));
+        QVERIFY(!driver.AllHandled());
+        QVERIFY2(driver.Failure().contains(QStringLiteral("unexpected")), qPrintable(driver.Failure()));
+    }
 };
 
 QTEST_MAIN(PromptTest)
