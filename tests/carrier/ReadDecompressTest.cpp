@@ -1,0 +1,87 @@
+#include "carrier/Compression.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Zlib9(const Bytes& data)
+{
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(length);
+    EXPECT_EQ(compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
+    out.resize(length);
+    return out;
+}
+
+// Decompression must succeed only for the exact stated length, whether the
+// output fits the first allocation or has to grow many times (zeros inflate
+// about a thousand-fold).
+TEST(ReadDecompressTest, OnlyTheExactLengthIsAccepted)
+{
+    std::mt19937 rng(6);
+    Bytes random(5000);
+    for (auto& b : random) {
+        b = static_cast<std::uint8_t>(rng());
+    }
+    const std::pair<const char*, Bytes> inputs[] = {
+        {"one byte", Bytes{'x'}},
+        {"random", random},
+        {"zeros", Bytes(6u << 20, 0)},
+    };
+    for (const auto& [what, plain] : inputs) {
+        SCOPED_TRACE(what);
+        const Bytes stream = Zlib9(plain);
+        Bytes out;
+        ASSERT_TRUE(DecompressExact(stream.data(), stream.size(), plain.size(), out));
+        EXPECT_TRUE(out == plain);
+        for (const std::size_t wrong : {plain.size() - 1, plain.size() + 1, plain.size() + 2, plain.size() * 2}) {
+            EXPECT_FALSE(DecompressExact(stream.data(), stream.size(), wrong, out)) << wrong;
+        }
+        EXPECT_FALSE(DecompressExact(stream.data(), stream.size() - 1, plain.size(), out)) << "truncated stream";
+        Bytes trailing = stream;
+        trailing.insert(trailing.end(), 16, 0); // cipher padding after the stream is ignored
+        EXPECT_TRUE(DecompressExact(trailing.data(), trailing.size(), plain.size(), out));
+        Bytes flipped = stream;
+        flipped.back() ^= 0x10; // the checksum no longer matches
+        EXPECT_FALSE(DecompressExact(flipped.data(), flipped.size(), plain.size(), out)) << "altered stream";
+    }
+}
+
+TEST(ReadDecompressTest, LengthsNoStreamCouldReachAreRefused)
+{
+    const Bytes stream = Zlib9(Bytes(1000, 'a'));
+    Bytes out;
+    EXPECT_FALSE(DecompressExact(stream.data(), stream.size(), 0xFFFFFFFFu, out));
+    EXPECT_FALSE(DecompressExact(nullptr, 0, 0, out));
+    // The cap itself is generous enough for the most compressible input.
+    const Bytes zeros(50u << 20, 0);
+    EXPECT_LE(zeros.size(), MaxInflatedLength(Zlib9(zeros).size()));
+}
+
+TEST(ReadDecompressTest, CompressPartPadsWithZerosToWholeBlocks)
+{
+    const std::string text(3000, 'k');
+    Bytes out;
+    const std::size_t c = CompressPart(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
+    EXPECT_EQ(out.size() % 16, 0u);
+    EXPECT_GE(out.size(), CompressionWorkBufferSize(text.size()));
+    ASSERT_LT(c, text.size());
+    for (std::size_t i = c; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], 0) << i;
+    }
+    // trunc((n + 12) x 1.001 + 1)
+    EXPECT_EQ(CompressionWorkBufferSize(1), 14u);
+    EXPECT_EQ(CompressionWorkBufferSize(1000), 1014u);
+    EXPECT_EQ(CompressionWorkBufferSize(4u << 20), 4198511u);
+}
+
+} // namespace
+} // namespace quillmere
