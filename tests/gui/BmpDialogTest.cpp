@@ -206,6 +206,8 @@ private slots:
         QTest::newRow("corpus, core header") << Bmpsuite("g/pal8os2.bmp") << QSize(127, 64) << "Colors: 256" << QRgb(0);
         QTest::newRow("corpus, v5 header") << Bmpsuite("g/pal8v5.bmp") << QSize(127, 64) << "Colors: 256" << QRgb(0);
         QTest::newRow("corpus, 1-bit") << Bmpsuite("g/pal1.bmp") << QSize(127, 64) << "Colors: 2 (Mono)" << QRgb(0);
+        QTest::newRow("corpus, absurd dimensions") << Bmpsuite("b/reallybig.bmp") << QSize() << QString() << QRgb(0);
+        QTest::newRow("corpus, bad bit count") << Bmpsuite("b/badbitcount.bmp") << QSize() << QString() << QRgb(0);
         QTest::newRow("png renamed .bmp") << "picture.bmp" << QSize() << QString() << QRgb(0);
         QTest::newRow("truncated header") << "cut.bmp" << QSize() << QString() << QRgb(0);
         QTest::newRow("text file") << "notes.bmp" << QSize() << QString() << QRgb(0);
