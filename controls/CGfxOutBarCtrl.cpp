@@ -186,6 +186,13 @@ QRect CGfxOutBarCtrl::LabelRect(int index) const
     return QRect(2, icon.bottom() + 4, width() - 4, fontMetrics().height() + 2);
 }
 
+QRect CGfxOutBarCtrl::GetIconRect(int index) const
+{
+    if (m_nSelFolder < 0 || index < 0 || index >= GetItemCount(m_nSelFolder))
+        return QRect();
+    return IconRect(index);
+}
+
 QRect CGfxOutBarCtrl::GetItemRect(int index) const
 {
     if (m_nSelFolder < 0 || index < 0 || index >= GetItemCount(m_nSelFolder))

@@ -65,6 +65,8 @@ public:
     // Rectangles in the bar's own coordinates; empty when there is no such item or folder.
     QRect GetItemRect(int index) const;
     QRect GetFolderRect(int folder) const;
+    // Where the item's image sits when it is not jiggling.
+    QRect GetIconRect(int index) const;
 
 signals:
     void OutBarNotify(int wParam, int lParam);

@@ -1,0 +1,96 @@
+// The web address and the banner on the Help page.
+#include "controls/CBannerLink.h"
+#include "controls/CHyperLink.h"
+#include "controls/Resources.h"
+
+#include <QDesktopServices>
+#include <QtTest>
+
+using namespace quillmere;
+
+// Receives the addresses the links ask the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public slots:
+    void Open(const QUrl& url) { m_urls << url; }
+};
+
+class ControlLinkTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitResources(); }
+
+    void addressTurnsRedUnderThePointer()
+    {
+        QWidget parent;
+        CHyperLink link(&parent);
+        link.setText(QStringLiteral("quillmere.example.org"));
+        link.setGeometry(10, 10, 160, 20);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QCOMPARE(link.TextColor(), QColor(Qt::black));
+        QVERIFY(!link.IsHover());
+        const QImage before = link.grab().toImage();
+
+        QTest::mouseMove(&link, QPoint(5, 5));
+        QCOMPARE(link.TextColor(), QColor(255, 0, 0));
+        QVERIFY(link.IsHover());
+        QTest::mouseMove(&link, QPoint(30, 8));
+        QCOMPARE(link.TextColor(), QColor(255, 0, 0));
+        // The text itself is drawn in that colour.
+        const QImage hovered = link.grab().toImage();
+        bool reddish = false;
+        for (int y = 0; y < hovered.height() && !reddish; ++y)
+            for (int x = 0; x < hovered.width() && !reddish; ++x) {
+                const QColor c = hovered.pixelColor(x, y);
+                reddish = c.red() > 150 && c.green() < 100 && c.blue() < 100;
+            }
+        QVERIFY(reddish);
+        QVERIFY(hovered != before);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&link, &leave);
+        QCOMPARE(link.TextColor(), QColor(Qt::black));
+        QVERIFY(!link.IsHover());
+    }
+
+    void addressKeepsTheDesktopFontWithoutUnderline()
+    {
+        CHyperLink link;
+        QCOMPARE(link.LinkFont(), CHyperLink::IconTitleFont());
+        QVERIFY(!link.LinkFont().underline());
+        QVERIFY(!link.LinkFont().bold());
+    }
+
+    void bothOpenTheWebSite()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+        QWidget parent;
+        CHyperLink link(&parent);
+        link.setText(QStringLiteral("quillmere.example.org"));
+        link.setGeometry(0, 0, 150, 20);
+        CBannerLink banner(&parent);
+        banner.setGeometry(0, 30, 302, 61);
+        parent.show();
+
+        QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseClick(&banner, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
+        QTest::mouseClick(&banner, Qt::RightButton, Qt::NoModifier, QPoint(100, 30));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        const QUrl site(QString::fromLatin1(QUILLMERE_WEB_ADDRESS));
+        QCOMPARE(catcher.m_urls, QList<QUrl>({site, site}));
+
+        for (QWidget* w : {static_cast<QWidget*>(&link), static_cast<QWidget*>(&banner)}) {
+            QCOMPARE(w->cursor().shape(), Qt::BitmapCursor);
+            QCOMPARE(w->cursor().hotSpot(), QPoint(6, 0));
+        }
+    }
+};
+
+QTEST_MAIN(ControlLinkTest)
+#include "ControlLinkTest.moc"
