@@ -118,8 +118,11 @@ bool CTerminalPrompt::Ask(const char* prompt, CPassword& password)
     g_saved = saved;
     InstallHandlers(previous);
     g_echoOff = 1;
-    WriteAll(m_fd, prompt);
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed or flushed away.
     bool ok = tcsetattr(m_fd, TCSAFLUSH, &quiet) == 0;
+    if (ok) {
+        WriteAll(m_fd, prompt);
+    }
     while (ok) {
         char c = 0;
         const ssize_t n = read(m_fd, &c, 1);

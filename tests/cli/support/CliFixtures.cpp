@@ -2,10 +2,12 @@
 
 #include "carrier/BmpReader.h"
 #include "carrier/BmpWriter.h"
+#include "carrier/Carrier.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace quillmere::test {
 
@@ -95,6 +97,29 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    return WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::optional<std::string> ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void ForgeItemHeader(CCarrier& carrier, std::uint32_t index, std::uint32_t flags, std::uint32_t time)
+{
+    // Header: 16 verifier bytes, then the time and the flags byte (4 buffer bytes per hidden byte).
+    const std::uint32_t offset = carrier.Item(index).m_nOffset;
+    carrier.m_nCursor = offset + 64;
+    carrier.WriteInt(time);
+    carrier.WriteByte(static_cast<std::uint8_t>(flags));
 }
 
 } // namespace quillmere::test

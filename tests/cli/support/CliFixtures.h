@@ -2,8 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace quillmere {
+class CCarrier;
+}
 
 namespace quillmere::test {
 
@@ -32,5 +37,12 @@ private:
                                        bool rle = false);
 
 [[nodiscard]] bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool WriteText(const std::string& path, const std::string& text);
+// The file's whole contents; nullopt when it cannot be read.
+[[nodiscard]] std::optional<std::string> ReadText(const std::string& path);
+
+// Rewrites the stored flags and time of item `index` in the carrier's hidden
+// bytes, as someone forging a carrier could; saving makes the change stick.
+void ForgeItemHeader(CCarrier& carrier, std::uint32_t index, std::uint32_t flags, std::uint32_t time);
 
 } // namespace quillmere::test

@@ -21,7 +21,7 @@ void CloseBoth(int fds[2])
 } // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 const std::vector<std::pair<std::string, std::string>>& env)
+                 const std::vector<std::pair<std::string, std::string>>& env, const CliRunOptions& options)
 {
     CliResult result;
     int in[2];
@@ -56,6 +56,13 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
         CloseBoth(in);
         CloseBoth(out);
         CloseBoth(err);
+        if (options.newSession) {
+            setsid();
+        }
+        if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+            _exit(126);
+        }
+        unsetenv("QUILLMERE_PASSWORD");
         for (const auto& [name, value] : env) {
             setenv(name.c_str(), value.c_str(), 1);
         }

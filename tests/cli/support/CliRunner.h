@@ -13,9 +13,18 @@ struct CliResult
     std::string err;
 };
 
+struct CliRunOptions
+{
+    std::string workingDir;  // empty: the test's own
+    bool newSession = false; // run in a session of its own, without a controlling terminal
+};
+
 // Runs the built quillmere-cli with `args`, feeding `input` to its standard
-// input, with `env` added to (or replacing in) the environment.
+// input, with `env` added to (or replacing in) the environment. The tool's
+// password variable is never inherited from the test's environment: only `env`
+// sets it.
 [[nodiscard]] CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
-                               const std::vector<std::pair<std::string, std::string>>& env = {});
+                               const std::vector<std::pair<std::string, std::string>>& env = {},
+                               const CliRunOptions& options = {});
 
 } // namespace quillmere::test
