@@ -121,6 +121,8 @@ void CCarrierDlg::OpenCarrierFile(const QString& path)
     }
     m_preview.Invalidate();
     m_fileName->setText(QFileInfo(path).fileName());
+    // The panel is narrow; the whole name stays one hover away.
+    m_fileName->setToolTip(m_fileName->text());
     m_fileStatus->setText(QString::fromStdString(m_carrier.GetSizeText()));
 }
 
