@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     std::cout.flush();
     // A failed write of the results (a full disk, a closed pipe) is a failure too.
     if (!std::cout.good() && status == quillmere::CLI_EXIT_OK) {
-        return quillmere::CLI_EXIT_FAILED;
+        return quillmere::CLI_EXIT_WRITE;
     }
     return status;
 }
