@@ -1,6 +1,7 @@
 // The main window: start-up, pages, the commands of the navigation bar, closing.
 #include "tests/gui/MainWindowTestFixture.h"
 
+#include "app/CCarrierApp.h"
 #include "app/CHelpWindow.h"
 #include "controls/CStatusBarCtrl.h"
 #include "controls/Resources.h"
@@ -485,6 +486,30 @@ private slots:
             QVERIFY(dlg.Carrier().IsModified());
         if (!saveAs.isEmpty())
             QVERIFY(QFile::exists(files.Path(saveAs)));
+    }
+
+    void clickWithoutACommandOnlyRefreshes()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"), {{false, "one", "x", "pw"}}));
+        QCOMPARE(dlg.Carrier().UnlockItems("pw"), 1u);
+        dlg.OnOutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 7);
+        QCOMPARE(GridTitles(dlg), QStringList({"one"}));
+        QVERIFY(Prompt::TakeShownMessages().isEmpty());
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Decode"));
+    }
+
+    void fatalBigIntegerFailureIsShownBeforeTheEnd()
+    {
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        CCarrierApp::ShowFatalError("\xe9\x99\xa4\xe6\x95\xb0\xe4\xb8\xba\xe9\x9b\xb6");
+        const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].caption, QString::fromUtf8("\xe9\x94\x99\xe8\xaf\xaf"));
+        QCOMPARE(shown[0].text, QString::fromUtf8("\xe9\x99\xa4\xe6\x95\xb0\xe4\xb8\xba\xe9\x9b\xb6"));
+        QCOMPARE(shown[0].icon, QMessageBox::Critical);
     }
 
     void droppedBitmapOpensLikeOpen()
