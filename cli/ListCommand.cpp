@@ -33,6 +33,7 @@ struct ListedItem
 // The date in local time, as the item grid shows it.
 std::string DateText(std::uint32_t seconds)
 {
+    tzset(); // the zone of the environment, as the user expects to read it
     const std::time_t time = seconds;
     std::tm local{};
     char text[32] = {};

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     std::cout.flush();
     // A failed write of the results (a full disk, a closed pipe) is a failure too.
     if (!std::cout.good() && status == quillmere::CLI_EXIT_OK) {
+        std::cerr << "quillmere-cli: cannot write to standard output\n";
         return quillmere::CLI_EXIT_WRITE;
     }
     return status;
