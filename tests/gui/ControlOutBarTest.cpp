@@ -162,13 +162,14 @@ private slots:
         QSet<QPair<int, int>> seen;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 300) {
-            QTest::qWait(5);
+        // Until every phase was seen, with room for a loaded machine.
+        while (seen.size() < 4 && timer.elapsed() < 5000) {
+            QTest::qWait(2);
             const QPoint offset = bar.JiggleOffset();
             QVERIFY(offset.x() >= 0 && offset.x() <= 1 && offset.y() >= 0 && offset.y() <= 1);
             seen.insert({offset.x(), offset.y()});
         }
-        QVERIFY(seen.size() >= 3);
+        QCOMPARE(seen.size(), 4);
     }
 
     void handCursorOverTheFolderButtons()
