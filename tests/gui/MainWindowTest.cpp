@@ -383,6 +383,46 @@ private slots:
         Prompt::ResetHooks();
     }
 
+    void addFileThroughTheWizardHidesItsBytes()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, files.Plain(QStringLiteral("pic.bmp"), 96, 64));
+        const QByteArray bytes("route: north gate, then the old mill\n\x01\x02\xff", 40);
+        const QString source = files.Path(QStringLiteral("route.txt"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+
+        ModalDriver driver;
+        driver.On<QWizard>([&](QWizard& w) {
+            w.findChild<QRadioButton*>(QStringLiteral("diskFileRadio"))->setChecked(true);
+            w.next();
+            w.findChild<QLineEdit*>(QStringLiteral("filePathEdit"))->setText(source);
+            w.next();
+            w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("key"));
+            w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(QStringLiteral("key"));
+            w.button(QWizard::FinishButton)->click();
+        });
+        ClickNavItem(dlg, 2);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+
+        QCOMPARE(GridTitles(dlg), QStringList({"route.txt"}));
+        QCOMPARE(dlg.Grid().GetTextArray(5), QStringLiteral("File"));
+        QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Encode"));
+        QVERIFY(dlg.OutBar().IsJiggling());
+        QCOMPARE(dlg.OutBar().GetSelectedItem(), 1);
+        QVERIFY(dlg.Carrier().IsModified());
+        QCOMPARE(dlg.Carrier().ItemCount(), 1u);
+        QCOMPARE(dlg.Carrier().Item(0).m_nFlags & ITEM_KIND_MASK, ITEM_KIND_FILE);
+        std::vector<std::uint8_t> content;
+        QVERIFY(dlg.Carrier().ReadItemContent(0, content));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(content.data()), int(content.size())), bytes);
+    }
+
     void addThatDoesNotFitChangesNothing()
     {
         CarrierFiles files;
