@@ -469,8 +469,11 @@ void FuzzBigInt(fuzz::CInputReader& input)
             return;
         }
         mpz_mod(a.get(), a.get(), n.get());
-        if (mpz_sizeinbase(b.get(), 2) > 520) {
-            mpz_tdiv_r_2exp(b.get(), b.get(), 520);
+        // Mostly short exponents (still past the 15-bit threshold of the sliding
+        // window), now and then one long enough for the widest window.
+        const unsigned long exponentBits = (input.Byte() & 0x0F) == 0 ? 1100 : 64;
+        if (mpz_sizeinbase(b.get(), 2) > exponentBits) {
+            mpz_tdiv_r_2exp(b.get(), b.get(), exponentBits);
         }
         if (op % 12 == 5) {
             mpz_abs(b.get(), b.get());
