@@ -134,7 +134,7 @@ CarrierError CAtomicFile::Open(const std::string& path)
     return CarrierError::None;
 }
 
-CarrierError CAtomicFile::Commit()
+CarrierError CAtomicFile::Commit(bool replace)
 {
     if (m_pFile == nullptr) {
         return CarrierError::WriteFailed;
@@ -143,13 +143,28 @@ CarrierError CAtomicFile::Commit()
     ok = ok && fsync(fileno(m_pFile)) == 0;
     const bool closed = std::fclose(m_pFile) == 0;
     m_pFile = nullptr;
-    ok = ok && closed && std::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
-    if (!ok) {
+    CarrierError result = CarrierError::WriteFailed;
+    if (ok && closed) {
+        if (replace) {
+            ok = std::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
+        } else {
+            // link() fails when the name exists, so a file that appeared since
+            // the caller looked is never replaced.
+            ok = link(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
+            if (!ok && errno == EEXIST) {
+                result = CarrierError::TargetExists;
+            }
+        }
+    } else {
+        ok = false;
+    }
+    if (!ok || !replace) {
         unlink(m_strTemp.c_str());
-        m_strTemp.clear();
-        return CarrierError::WriteFailed;
     }
     m_strTemp.clear();
+    if (!ok) {
+        return result;
+    }
     SyncFolder(FolderOf(m_strTarget));
     return CarrierError::None;
 }

@@ -32,7 +32,8 @@ public:
     [[nodiscard]] std::FILE* Stream() const { return m_pFile; }
     // Flushes and syncs the data, then renames it over the target. Any error
     // (including an earlier write error on the stream) fails and discards.
-    [[nodiscard]] CarrierError Commit();
+    // With replace false an existing target is kept and TargetExists returned.
+    [[nodiscard]] CarrierError Commit(bool replace = true);
     // Removes the temporary file; the target stays as it was.
     void Discard();
     // The file that Commit replaces (a symbolic link resolved).

@@ -59,6 +59,8 @@ const char* CarrierErrorText(CarrierError error)
         return "item is damaged";
     case CarrierError::TargetNotRegularFile:
         return "the target is not a regular file";
+    case CarrierError::TargetExists:
+        return "the file exists already";
     case CarrierError::WriteFailed:
         return "writing the file failed";
     }

@@ -36,6 +36,7 @@ enum class CarrierError
     ItemDamaged, // its content cannot be deciphered or decompressed
     // Saving.
     TargetNotRegularFile,
+    TargetExists, // the output exists and was not to be replaced
     WriteFailed,
 };
 

@@ -55,8 +55,11 @@ int WriteContent(const std::vector<std::uint8_t>& content, const std::string& pa
             file.Discard();
             error = CarrierError::WriteFailed;
         } else {
-            error = file.Commit();
+            error = file.Commit(force);
         }
+    }
+    if (error == CarrierError::TargetExists) {
+        return CCliApp::Fail(io, CLI_EXIT_WRITE, path + " exists already (use --force to replace it)");
     }
     if (error != CarrierError::None) {
         return CCliApp::Fail(io, CLI_EXIT_WRITE, "CAN'T save the file! " + path + ": " + CarrierErrorText(error));
