@@ -1,8 +1,56 @@
 #include "cli/CliCarrier.h"
 
 #include "carrier/ItemHeader.h"
+#include "cli/PasswordSource.h"
 
 namespace quillmere {
+
+bool CCliCarrier::ParseArgs(const std::vector<std::string>& args, std::initializer_list<CliOption> options,
+                            const char* command, CCliArgs& parsed, CliStreams& io, int& status)
+{
+    std::string error;
+    if (!parsed.Parse(args, options, error)) {
+        status = CCliApp::UsageError(io, command, error);
+        return false;
+    }
+    if (parsed.HelpAsked()) {
+        status = CCliApp::PrintCommandUsage(io, command);
+        return false;
+    }
+    if (parsed.Positional().size() != 1) {
+        status = CCliApp::UsageError(io, command,
+                                     parsed.Positional().empty() ? "no carrier file given" : "too many arguments");
+        return false;
+    }
+    status = CLI_EXIT_OK;
+    return true;
+}
+
+int CCliCarrier::LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command, CliStreams& io)
+{
+    int status = Load(carrier, parsed.Positional().front(), io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    CPassword password;
+    status = CPasswordSource::Obtain(parsed.Value("--password-file"), PasswordUse::Unlock, command, io, password);
+    if (status == CLI_EXIT_OK) {
+        static_cast<void>(carrier.UnlockItems(password.View()));
+    }
+    return status;
+}
+
+int CCliCarrier::ItemOption(const CCliArgs& parsed, const char* command, std::uint32_t& index, CliStreams& io)
+{
+    const std::string* text = parsed.Value("--item");
+    if (text == nullptr) {
+        return CCliApp::UsageError(io, command, "no item given (--item N)");
+    }
+    if (!ParseIndex(*text, index)) {
+        return CCliApp::UsageError(io, command, "the item must be a directory index, not '" + *text + "'");
+    }
+    return CLI_EXIT_OK;
+}
 
 int CCliCarrier::Load(CCarrier& carrier, const std::string& path, CliStreams& io)
 {

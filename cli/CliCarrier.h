@@ -2,10 +2,13 @@
 
 #include "carrier/Carrier.h"
 #include "cli/CliApp.h"
+#include "cli/CliArgs.h"
 #include "cli/Password.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace quillmere {
 
@@ -14,6 +17,17 @@ namespace quillmere {
 class CCliCarrier
 {
 public:
+    // Parses a carrier command's words. True when the command goes on with
+    // exactly one carrier argument; otherwise `status` is the exit status
+    // (usage errors 1, --help answered 0).
+    [[nodiscard]] static bool ParseArgs(const std::vector<std::string>& args, std::initializer_list<CliOption> options,
+                                        const char* command, CCliArgs& parsed, CliStreams& io, int& status);
+    // Loads the carrier argument and unlocks every item the password opens.
+    [[nodiscard]] static int LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command,
+                                           CliStreams& io);
+    // The --item option as a directory index; a usage error when missing or not a number.
+    [[nodiscard]] static int ItemOption(const CCliArgs& parsed, const char* command, std::uint32_t& index,
+                                        CliStreams& io);
     // "Error Open File!" with the path and the reason: exit 2.
     [[nodiscard]] static int Load(CCarrier& carrier, const std::string& path, CliStreams& io);
     // "Error Saving File!" with the path and the reason: exit 5.

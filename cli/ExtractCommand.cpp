@@ -4,7 +4,6 @@
 #include "carrier/Carrier.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
-#include "cli/PasswordSource.h"
 #include "cli/Utf8Text.h"
 
 #include <ostream>
@@ -72,24 +71,15 @@ int WriteContent(const std::vector<std::uint8_t>& content, const std::string& pa
 int RunExtractCommand(const std::vector<std::string>& args, CliStreams& io)
 {
     CCliArgs parsed;
-    std::string error;
-    if (!parsed.Parse(args, {{"--item", true}, {"-o", true}, {"--force", false}, {"--password-file", true}}, error)) {
-        return CCliApp::UsageError(io, kName, error);
+    int status = CLI_EXIT_OK;
+    if (!CCliCarrier::ParseArgs(args, {{"--item", true}, {"-o", true}, {"--force", false}, {"--password-file", true}},
+                                kName, parsed, io, status)) {
+        return status;
     }
-    if (parsed.HelpAsked()) {
-        return CCliApp::PrintCommandUsage(io, kName);
-    }
-    if (parsed.Positional().size() != 1) {
-        return CCliApp::UsageError(io, kName,
-                                   parsed.Positional().empty() ? "no carrier file given" : "too many arguments");
-    }
-    const std::string* itemText = parsed.Value("--item");
     std::uint32_t index = 0;
-    if (itemText == nullptr) {
-        return CCliApp::UsageError(io, kName, "no item given (--item N)");
-    }
-    if (!CCliCarrier::ParseIndex(*itemText, index)) {
-        return CCliApp::UsageError(io, kName, "the item must be a directory index, not '" + *itemText + "'");
+    status = CCliCarrier::ItemOption(parsed, kName, index, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
     }
     const std::string* out = parsed.Value("-o");
     if (out != nullptr && out->empty()) {
@@ -97,17 +87,9 @@ int RunExtractCommand(const std::vector<std::string>& args, CliStreams& io)
     }
 
     CCarrier carrier;
-    int status = CCliCarrier::Load(carrier, parsed.Positional().front(), io);
+    status = CCliCarrier::LoadAndUnlock(carrier, parsed, kName, io);
     if (status != CLI_EXIT_OK) {
         return status;
-    }
-    {
-        CPassword password;
-        status = CPasswordSource::Obtain(parsed.Value("--password-file"), PasswordUse::Unlock, kName, io, password);
-        if (status != CLI_EXIT_OK) {
-            return status;
-        }
-        static_cast<void>(carrier.UnlockItems(password.View()));
     }
     status = CCliCarrier::RequireUnlocked(carrier, index, io);
     if (status != CLI_EXIT_OK) {

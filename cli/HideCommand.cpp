@@ -99,23 +99,16 @@ int AddFailed(CarrierError error, const std::string& what, CliStreams& io)
 int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
 {
     CCliArgs parsed;
-    std::string error;
-    if (!parsed.Parse(args,
-                      {{"-o", true},
-                       {"--message", true},
-                       {"--text", true},
-                       {"--text-file", true},
-                       {"--file", true},
-                       {"--password-file", true}},
-                      error)) {
-        return CCliApp::UsageError(io, kName, error);
-    }
-    if (parsed.HelpAsked()) {
-        return CCliApp::PrintCommandUsage(io, kName);
-    }
-    if (parsed.Positional().size() != 1) {
-        return CCliApp::UsageError(io, kName,
-                                   parsed.Positional().empty() ? "no carrier file given" : "too many arguments");
+    int status = CLI_EXIT_OK;
+    if (!CCliCarrier::ParseArgs(args,
+                                {{"-o", true},
+                                 {"--message", true},
+                                 {"--text", true},
+                                 {"--text-file", true},
+                                 {"--file", true},
+                                 {"--password-file", true}},
+                                kName, parsed, io, status)) {
+        return status;
     }
     const std::string* out = parsed.Value("-o");
     const std::string* subject = parsed.Value("--message");
@@ -152,7 +145,7 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
     }
 
     CCarrier carrier;
-    int status = CCliCarrier::Load(carrier, parsed.Positional().front(), io);
+    status = CCliCarrier::Load(carrier, parsed.Positional().front(), io);
     if (status != CLI_EXIT_OK) {
         return status;
     }

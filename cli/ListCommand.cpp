@@ -4,7 +4,6 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
 #include "cli/JsonWriter.h"
-#include "cli/PasswordSource.h"
 #include "cli/Utf8Text.h"
 
 #include <cstdio>
@@ -89,30 +88,15 @@ void WritePlain(const std::vector<ListedItem>& items, std::ostream& out)
 int RunListCommand(const std::vector<std::string>& args, CliStreams& io)
 {
     CCliArgs parsed;
-    std::string error;
-    if (!parsed.Parse(args, {{"--json", false}, {"--password-file", true}}, error)) {
-        return CCliApp::UsageError(io, kName, error);
-    }
-    if (parsed.HelpAsked()) {
-        return CCliApp::PrintCommandUsage(io, kName);
-    }
-    if (parsed.Positional().size() != 1) {
-        return CCliApp::UsageError(io, kName,
-                                   parsed.Positional().empty() ? "no carrier file given" : "too many arguments");
+    int status = CLI_EXIT_OK;
+    if (!CCliCarrier::ParseArgs(args, {{"--json", false}, {"--password-file", true}}, kName, parsed, io, status)) {
+        return status;
     }
 
     CCarrier carrier;
-    int status = CCliCarrier::Load(carrier, parsed.Positional().front(), io);
+    status = CCliCarrier::LoadAndUnlock(carrier, parsed, kName, io);
     if (status != CLI_EXIT_OK) {
         return status;
-    }
-    {
-        CPassword password;
-        status = CPasswordSource::Obtain(parsed.Value("--password-file"), PasswordUse::Unlock, kName, io, password);
-        if (status != CLI_EXIT_OK) {
-            return status;
-        }
-        static_cast<void>(carrier.UnlockItems(password.View()));
     }
 
     std::vector<ListedItem> items;
