@@ -7,6 +7,7 @@
 #include "crypto/BigInt.h"
 
 #include <gmp.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
@@ -126,6 +127,19 @@ inline bool IsWellFormed(ZNumber a)
         return false;
     }
     return !(a[0] < 0 && length == 1 && a[1] == 0);
+}
+
+// The number is well formed and has the value `expected`.
+inline ::testing::AssertionResult Equals(const Mpz& expected, ZNumber actual)
+{
+    if (!IsWellFormed(actual)) {
+        return ::testing::AssertionFailure() << "malformed number";
+    }
+    const Mpz value = ToMpz(actual);
+    if (mpz_cmp(expected.get(), value.get()) != 0) {
+        return ::testing::AssertionFailure() << "expected " << expected.str() << ", got " << value.str();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace quillmere::test

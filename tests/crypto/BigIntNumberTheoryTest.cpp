@@ -11,24 +11,13 @@
 namespace quillmere {
 namespace {
 
+using test::Equals;
 using test::FromMpz;
 using test::IsWellFormed;
 using test::Mpz;
 using test::RandomMpz;
 using test::ToMpz;
 using test::ZHolder;
-
-::testing::AssertionResult Equals(const Mpz& expected, ZNumber actual)
-{
-    if (!IsWellFormed(actual)) {
-        return ::testing::AssertionFailure() << "malformed number";
-    }
-    const Mpz value = ToMpz(actual);
-    if (mpz_cmp(expected.get(), value.get()) != 0) {
-        return ::testing::AssertionFailure() << "expected " << expected.str() << ", got " << value.str();
-    }
-    return ::testing::AssertionSuccess();
-}
 
 Mpz RandomBelow(std::mt19937_64& rng, const Mpz& n)
 {
