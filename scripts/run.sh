@@ -4,7 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
-if [ -x build/app/quillmere ]; then
-    exec build/app/quillmere "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    # No desktop to show a window on: say so and show the command-line companion instead.
+    echo "No display found (DISPLAY / WAYLAND_DISPLAY unset); the desktop program is build/app/quillmere." >&2
+    exec build/cli/quillmere-cli --help
 fi
-exec build/cli/quillmere-cli --help
+exec build/app/quillmere "$@"
