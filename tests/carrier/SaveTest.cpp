@@ -1,13 +1,13 @@
 #include "carrier/Carrier.h"
 #include "tests/carrier/support/BmpFixture.h"
 #include "tests/carrier/support/TempDir.h"
+#include "tests/common/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,16 +242,11 @@ TEST_F(SaveFailureTest, NotLoaded)
 
 TEST_F(SaveFailureTest, FullDisk)
 {
-    const fs::path mountPoint = m_dir.Path() / "tiny";
-    fs::create_directory(mountPoint);
-    if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    const test::SmallTmpfs disk((m_dir.Path() / "tiny").string());
+    if (!disk.Mounted()) {
         GTEST_SKIP() << "cannot mount a small tmpfs here";
     }
-    struct Unmount
-    {
-        const fs::path& path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const fs::path mountPoint = disk.Path();
     // 160 x 160 pixels: a 76854-byte file does not fit in 64 KiB beside the old file.
     Load(160, 160);
     const std::string target = (mountPoint / "carrier.bmp").string();

@@ -5,11 +5,11 @@
 #include "carrier/Carrier.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
+#include "tests/common/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,16 +75,11 @@ protected:
 
 TEST_F(ExtractFailure, OnAFullDiskLeavesNothing)
 {
-    const std::string mountPoint = m_dir.File("small");
-    fs::create_directory(mountPoint);
-    if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    const test::SmallTmpfs disk(m_dir.File("small"));
+    if (!disk.Mounted()) {
         GTEST_SKIP() << "mounting a 64 KiB tmpfs needs root";
     }
-    struct Unmount
-    {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const std::string& mountPoint = disk.Path();
 
     const auto full = Extract({"--item", "1", "-o", mountPoint + "/big.dat"});
     EXPECT_EQ(full.exitCode, kExitWrite) << full.err;
