@@ -12,7 +12,10 @@ build=build-fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_FUZZ=ON \
     -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_crypto fuzz_seeds
+if ! cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_crypto fuzz_seeds >"$build/build.log" 2>&1; then
+    tail -n 80 "$build/build.log"
+    exit 1
+fi
 
 # Seeds: carriers with items made by the engine, the BMP test corpus, cipher and number calls.
 seeds=$build/seeds
