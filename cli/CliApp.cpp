@@ -1,5 +1,7 @@
 #include "cli/CliApp.h"
 
+#include "cli/CliHelp.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ostream>
@@ -53,7 +55,8 @@ void CCliApp::PrintUsage(std::ostream& out)
     out << "\npassword (list, hide, extract, remove): the first line of --password-file FILE\n"
            "  ('-' reads standard input), else $QUILLMERE_PASSWORD, else asked on the terminal\n"
            "\nexit status: 0 success, 1 usage or invalid input, 2 carrier or file cannot be opened,\n"
-           "  3 not enough free space, 4 no such item unlocked, 5 output cannot be written, 6 item damaged\n";
+           "  3 not enough free space, 4 no such item unlocked, 5 output cannot be written, 6 item damaged\n"
+           "\n'quillmere-cli COMMAND --help' describes a command's options; the manual is quillmere-cli(1).\n";
 }
 
 int CCliApp::Fail(CliStreams& io, int status, const std::string& message)
@@ -65,7 +68,7 @@ int CCliApp::Fail(CliStreams& io, int status, const std::string& message)
 int CCliApp::PrintCommandUsage(CliStreams& io, const std::string& command)
 {
     if (const CliCommand* found = Find(command)) {
-        io.out << "usage: quillmere-cli " << found->name << ' ' << found->usage << '\n';
+        io.out << "usage: quillmere-cli " << found->name << ' ' << found->usage << '\n' << CommandHelp(found->name);
     }
     return CLI_EXIT_OK;
 }

@@ -46,7 +46,7 @@ public:
     static int UsageError(CliStreams& io, const std::string& command, const std::string& message);
     // "quillmere-cli: <message>" on standard error, one line; returns `status`.
     static int Fail(CliStreams& io, int status, const std::string& message);
-    // The command's usage line on standard output (its --help); returns CLI_EXIT_OK.
+    // The command's usage line and its help text on standard output (its --help); returns CLI_EXIT_OK.
     static int PrintCommandUsage(CliStreams& io, const std::string& command);
     // Whether `word` asks for help (-h, --help).
     [[nodiscard]] static bool IsHelp(const std::string& word);

@@ -80,8 +80,7 @@ int RunInfoCommand(const std::vector<std::string>& args, CliStreams& io)
     std::vector<std::string> paths;
     for (const std::string& arg : args) {
         if (CCliApp::IsHelp(arg)) {
-            io.out << "usage: quillmere-cli " << kName << ' ' << kUsage << '\n';
-            return CLI_EXIT_OK;
+            return CCliApp::PrintCommandUsage(io, kName);
         }
         if (arg == "--json") {
             json = true;

@@ -173,7 +173,7 @@ TEST(CliUsageTest, HelpAndVersionGoToStandardOutput)
     }
     const auto info = test::RunCli({"info", "--help"});
     EXPECT_EQ(info.exitCode, 0);
-    EXPECT_EQ(info.out, "usage: quillmere-cli info CARRIER.bmp [--json]\n");
+    EXPECT_EQ(info.out.rfind("usage: quillmere-cli info CARRIER.bmp [--json]\n", 0), 0U) << info.out;
 
     const auto version = test::RunCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
