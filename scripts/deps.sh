@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev fonts-dejavu-core
     clang-14 libfuzzer-14-dev libclang-rt-14-dev
     python3 xvfb xauth imagemagick
+    dpkg-dev file scdoc librsvg2-bin lintian appstream desktop-file-utils man-db x11-utils
 )
 
 missing=()
