@@ -11,6 +11,7 @@ packages=(
     clang-14 libfuzzer-14-dev libclang-rt-14-dev
     python3 xvfb xauth imagemagick
     dpkg-dev file scdoc librsvg2-bin lintian appstream desktop-file-utils man-db x11-utils
+    bash-completion
 )
 
 missing=()

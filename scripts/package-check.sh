@@ -8,6 +8,7 @@
 #   scripts/package-check.sh [PACKAGE.deb]   (default: the one in build-package/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export LC_ALL=C.UTF-8 # one sort order for the comparisons below
 
 deb=${1:-}
 if [ -z "$deb" ]; then
@@ -132,12 +133,25 @@ done
 step "bash completion"
 completion=$share/bash-completion/completions/quillmere-cli
 bash -n "$completion" || fail "completion syntax"
-# complete WORDS...: what the completion offers for the last word, one per line, sorted.
+# Runs bash code ($1, with the further arguments as its own) once the
+# completion is loaded the way bash-completion loads it: on demand, sourced
+# inside one of its functions.
+with_completion()
+{
+    bash -c 'source /usr/share/bash-completion/bash_completion
+             BASH_COMPLETION_USER_DIR=$1 __load_completion quillmere-cli || exit 1
+             [ "$(complete -p quillmere-cli)" = "complete -F _quillmere_cli quillmere-cli" ] || exit 1
+             code=$2
+             shift 2
+             eval "$code"' _ "$share/bash-completion" "$@"
+}
+# complete_words WORDS...: what the completion offers for the last word, one per line, sorted.
 complete_words()
 {
-    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quillmere_cli
-             [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort
+    with_completion 'COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quillmere_cli
+                     [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' "$@" | sort
 }
+with_completion true || fail "bash-completion does not load the completion for quillmere-cli"
 [ "$(complete_words quillmere-cli "" | grep -v '^--')" = "$commands" ] || fail "completion commands differ from --help"
 for command in $commands; do
     from_help=$(help_options "$command" | cut -d' ' -f1 | sort)
@@ -145,8 +159,8 @@ for command in $commands; do
     [ "$offered" = "$from_help" ] || fail "completion options of $command differ from its --help: $offered"
     # An option that takes a value has a kind of value in the completion's table.
     while read -r option value; do
-        kind=$(bash -c 'source "$1"; echo "${_quillmere_cli_values[$2:$3]:-${_quillmere_cli_values[$3]:-}}"' \
-            _ "$completion" "$command" "$option")
+        kind=$(with_completion 'echo "${_quillmere_cli_values[$1:$2]:-${_quillmere_cli_values[$2]:-}}"' \
+            "$command" "$option")
         if [ -n "$value" ] && [ -z "$kind" ]; then fail "completion: no value kind for $command $option"; fi
         if [ -z "$value" ] && [ -n "$kind" ]; then fail "completion: $command $option takes no value"; fi
     done < <(help_options "$command")
