@@ -90,9 +90,11 @@ for page in quillmere quillmere-cli; do
     zcat "$share/man/man1/$page.1.gz" | grep -q "^\.TH .*\"Quillmere $version\"" || fail "$page(1) version"
 done
 
-step "appstreamcli validate, desktop-file-validate"
+step "appstreamcli validate and validate-tree, desktop-file-validate"
 appstreamcli validate --no-net "$share/metainfo/org.example.quillmere.metainfo.xml" ||
     fail "appstreamcli validate"
+# The metadata together with the desktop entry and icons it names.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 desktop-file-validate "$share/applications/quillmere.desktop" || fail "desktop-file-validate"
 
 step "manual pages"
