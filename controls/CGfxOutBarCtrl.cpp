@@ -1,7 +1,10 @@
 #include "controls/CGfxOutBarCtrl.h"
 
+#include "controls/Accessibility.h"
 #include "controls/Resources.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -27,7 +30,10 @@ const QColor kBarBackground(0x5c, 0x6d, 0x8e);
 
 CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibility();
     setObjectName(QStringLiteral("outBar"));
+    setAccessibleName(tr("Navigation bar"));
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_animTimer.setObjectName(QStringLiteral("outBarAnimationTimer"));
@@ -59,6 +65,8 @@ int CGfxOutBarCtrl::AddFolder(const QString& name, std::uint32_t userData)
     folder.m_strName = name;
     folder.m_nData = userData;
     m_folders.push_back(std::move(folder));
+    if (m_focus.m_nFolder < 0)
+        m_focus = Entry{true, 0, -1};
     update();
     return static_cast<int>(m_folders.size()) - 1;
 }
@@ -80,6 +88,11 @@ void CGfxOutBarCtrl::SetSelFolder(int folder)
         return;
     const int previous = m_nSelFolder;
     m_nSelFolder = folder;
+    // The focus stays on the folder's button, which moved; an item of the old folder is gone.
+    if (!m_focus.m_bFolder || previous != folder)
+        m_focus = Entry{true, folder, -1};
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
     m_nSelectedItem = -1;
     m_nHotItem = -1;
     m_nPressedItem = -1;
@@ -101,6 +114,13 @@ void CGfxOutBarCtrl::SetItemText(int index, const QString& text)
         return;
     items[static_cast<std::size_t>(index)].m_strText = text;
     update();
+    // A screen reader reads the new label of an item it may have announced already.
+    const int child = static_cast<int>(Entries().indexOf(Entry{false, m_nSelFolder, index}));
+    if (child >= 0) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(child);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CGfxOutBarCtrl::SetSelectedItem(int index)
@@ -250,6 +270,8 @@ void CGfxOutBarCtrl::paintEvent(QPaintEvent*)
         option.text = m_folders[static_cast<std::size_t>(i)].m_strName;
         option.state |= (i == m_nPressedFolder) ? QStyle::State_Sunken : QStyle::State_Raised;
         option.state &= ~QStyle::State_HasFocus;
+        if (hasFocus() && m_focus.m_bFolder && m_focus.m_nFolder == i && !m_animTimer.isActive())
+            option.state |= QStyle::State_HasFocus;
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
     }
 
@@ -281,7 +303,145 @@ void CGfxOutBarCtrl::paintEvent(QPaintEvent*)
         painter.setPen(Qt::white);
         const int align = bSmall ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
         painter.drawText(LabelRect(i), align | Qt::TextSingleLine, item.m_strText);
+
+        if (hasFocus() && !m_focus.m_bFolder && m_focus.m_nItem == i) {
+            // The dark bar needs a light focus frame; the style's would not show on it.
+            painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            painter.drawRect(GetItemRect(i).adjusted(-1, -1, 0, 0));
+        }
     }
+}
+
+QList<CGfxOutBarCtrl::Entry> CGfxOutBarCtrl::Entries() const
+{
+    QList<Entry> entries;
+    for (int f = 0; f < GetFolderCount(); ++f) {
+        entries.append(Entry{true, f, -1});
+        if (f == m_nSelFolder)
+            for (int i = 0; i < GetItemCount(f); ++i)
+                entries.append(Entry{false, f, i});
+    }
+    return entries;
+}
+
+bool CGfxOutBarCtrl::IsEntryShown(const Entry& entry) const
+{
+    if (entry.m_nFolder < 0 || entry.m_nFolder >= GetFolderCount())
+        return false;
+    if (entry.m_bFolder)
+        return true;
+    return entry.m_nFolder == m_nSelFolder && entry.m_nItem >= 0 && entry.m_nItem < GetItemCount(entry.m_nFolder);
+}
+
+QString CGfxOutBarCtrl::EntryText(const Entry& entry) const
+{
+    if (entry.m_nFolder < 0 || entry.m_nFolder >= GetFolderCount())
+        return QString();
+    if (entry.m_bFolder)
+        return m_folders[static_cast<std::size_t>(entry.m_nFolder)].m_strName;
+    return GetItemText(entry.m_nFolder, entry.m_nItem);
+}
+
+QRect CGfxOutBarCtrl::EntryRect(const Entry& entry) const
+{
+    if (!IsEntryShown(entry))
+        return QRect();
+    return entry.m_bFolder ? GetFolderRect(entry.m_nFolder) : GetItemRect(entry.m_nItem);
+}
+
+void CGfxOutBarCtrl::ActivateEntry(const Entry& entry)
+{
+    if (!IsEntryShown(entry) || m_animTimer.isActive())
+        return;
+    if (entry.m_bFolder) {
+        SetSelFolder(entry.m_nFolder);
+        return;
+    }
+    m_nSelectedItem = entry.m_nItem;
+    update();
+    const int item = entry.m_nItem;
+    // Posted like a mouse click, so the command runs after the bar has finished with this event.
+    QMetaObject::invokeMethod(
+        this, [this, item] { emit OutBarNotify(NAV_ITEM_CLICKED, item); }, Qt::QueuedConnection);
+}
+
+CGfxOutBarCtrl::Entry CGfxOutBarCtrl::FocusEntry() const
+{
+    return m_focus;
+}
+
+void CGfxOutBarCtrl::SetFocusEntry(const Entry& entry)
+{
+    if (entry == m_focus)
+        return;
+    m_focus = entry;
+    update();
+    NotifyAccessibleFocus();
+}
+
+void CGfxOutBarCtrl::NotifyAccessibleFocus()
+{
+    if (!hasFocus())
+        return;
+    const int child = static_cast<int>(Entries().indexOf(m_focus));
+    if (child < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const QList<Entry> entries = Entries();
+    qsizetype at = entries.indexOf(m_focus);
+    if (at < 0)
+        at = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        if (at > 0)
+            SetFocusEntry(entries[at - 1]);
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        if (at + 1 < entries.size())
+            SetFocusEntry(entries[at + 1]);
+        break;
+    case Qt::Key_Home:
+        if (!entries.isEmpty())
+            SetFocusEntry(entries.first());
+        break;
+    case Qt::Key_End:
+        if (!entries.isEmpty())
+            SetFocusEntry(entries.last());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (at < entries.size())
+            ActivateEntry(entries[at]);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void CGfxOutBarCtrl::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (!IsEntryShown(m_focus) && !Entries().isEmpty())
+        m_focus = Entries().first();
+    update();
+    NotifyAccessibleFocus();
+}
+
+void CGfxOutBarCtrl::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* event)
@@ -305,10 +465,12 @@ void CGfxOutBarCtrl::mouseReleaseEvent(QMouseEvent* event)
     m_nPressedItem = -1;
     update();
     if (pressedFolder >= 0 && HitFolder(pos) == pressedFolder) {
+        m_focus = Entry{true, pressedFolder, -1};
         SetSelFolder(pressedFolder);
         return;
     }
     if (pressedItem >= 0 && HitItem(pos) == pressedItem) {
+        m_focus = Entry{false, m_nSelFolder, pressedItem};
         m_nSelectedItem = pressedItem;
         // Posted, so the command runs only after the bar has finished with this mouse event.
         QMetaObject::invokeMethod(
