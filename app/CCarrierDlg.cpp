@@ -121,7 +121,8 @@ void CCarrierDlg::OnCreate()
     m_banner->setObjectName(QStringLiteral("banner"));
     m_banner->setGeometry(du.Rect(130, 13, 201, 38));
     m_banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_banner->setPixmap(RenderResource(QStringLiteral(":/banner.svg"), 302, 61));
+    //: The banner picture's file name; a translation names its own picture, with the motto in its language.
+    m_banner->setPixmap(RenderResource(QStringLiteral(":/") + tr("banner.svg"), 302, 61));
     m_webLink = new CHyperLink(this);
     m_webLink->setObjectName(QStringLiteral("webLink"));
     m_webLink->setText(QString::fromLatin1(kWebAddressText));

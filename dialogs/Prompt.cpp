@@ -13,6 +13,7 @@
 #include <QQueue>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QSplitter>
 #include <QTreeView>
 
 namespace quillmere {
@@ -168,6 +169,14 @@ void Prompt::SizeFileDialog(QFileDialog& dlg)
     if (const QScreen* screen = dlg.screen())
         wanted = wanted.boundedTo(screen->availableSize());
     dlg.resize(wanted);
+    // The places on the left keep their names whole too.
+    auto* splitter = dlg.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* placesView = dlg.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    if (splitter != nullptr && placesView != nullptr && splitter->count() == 2) {
+        const int places =
+            qMax(placesView->sizeHintForColumn(0) + 2 * placesView->frameWidth() + metrics.height(), sidebar);
+        splitter->setSizes({places, qMax(0, splitter->width() - places)});
+    }
 }
 
 void Prompt::QueueMessageAnswer(QMessageBox::StandardButton answer)

@@ -330,6 +330,11 @@ Do you want to save it?</source>
         <source>File saved OK!</source>
         <translation>文件已成功保存！</translation>
     </message>
+    <message>
+        <source>banner.svg</source>
+        <extracomment>The banner picture&apos;s file name; a translation names its own picture, with the motto in its language.</extracomment>
+        <translation>banner_zh_CN.svg</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CGfxOutBarCtrl</name>

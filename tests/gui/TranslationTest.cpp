@@ -131,6 +131,11 @@ private slots:
             QVERIFY2(m.translation != m.source, qPrintable(where));
             QCOMPARE(Placeholders(m.translation), Placeholders(m.source));
             QCOMPARE(m.translation.count(QLatin1Char('\n')), m.source.count(QLatin1Char('\n')));
+            // A translated file name names a resource the program ships.
+            if (m.source.endsWith(QStringLiteral(".html")))
+                QVERIFY2(QFile::exists(QStringLiteral(":/help/") + m.translation), qPrintable(m.translation));
+            if (m.source.endsWith(QStringLiteral(".svg")))
+                QVERIFY2(QFile::exists(QStringLiteral(":/") + m.translation), qPrintable(m.translation));
             // The compiled translation embedded in the program says the same.
             const QByteArray context = m.context.toUtf8();
             const QByteArray source = m.source.toUtf8();
