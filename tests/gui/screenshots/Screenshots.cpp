@@ -54,6 +54,10 @@ void Shoot(QWidget& window, const char* name)
     window.raise();
     window.activateWindow();
     Settle(700);
+    // The window manager frames a new window a moment after it shows.
+    for (int waited = 0; window.frameGeometry() == window.geometry() && waited < 3000; waited += 100)
+        Settle(100);
+    Settle(200);
     const QRect frame = window.frameGeometry();
     const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     const QString path = QDir(g_folder).filePath(QString::fromLatin1(name) + g_suffix + QStringLiteral(".png"));
