@@ -19,6 +19,22 @@ public slots:
     void Open(const QUrl& url) { m_urls << url; }
 };
 
+// The address and the banner side by side, as the Help page holds them.
+struct Links
+{
+    QWidget m_parent;
+    CHyperLink m_link{&m_parent};
+    CBannerLink m_banner{&m_parent};
+
+    Links()
+    {
+        m_link.setText(QStringLiteral("quillmere.example.org"));
+        m_link.setGeometry(0, 0, 150, 20);
+        m_banner.setGeometry(0, 30, 302, 61);
+        m_parent.show();
+    }
+};
+
 class ControlLinkTest : public QObject
 {
     Q_OBJECT
@@ -71,13 +87,9 @@ private slots:
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
-        QWidget parent;
-        CHyperLink link(&parent);
-        link.setText(QStringLiteral("quillmere.example.org"));
-        link.setGeometry(0, 0, 150, 20);
-        CBannerLink banner(&parent);
-        banner.setGeometry(0, 30, 302, 61);
-        parent.show();
+        Links links;
+        CHyperLink& link = links.m_link;
+        CBannerLink& banner = links.m_banner;
 
         QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTest::mouseClick(&banner, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
@@ -96,14 +108,10 @@ private slots:
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
-        QWidget parent;
-        CHyperLink link(&parent);
-        link.setText(QStringLiteral("quillmere.example.org"));
-        link.setGeometry(0, 0, 150, 20);
-        CBannerLink banner(&parent);
-        banner.setGeometry(0, 30, 302, 61);
-        parent.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        Links links;
+        CHyperLink& link = links.m_link;
+        CBannerLink& banner = links.m_banner;
+        QVERIFY(QTest::qWaitForWindowExposed(&links.m_parent));
 
         // Tab reaches both; Enter (or Space) opens the site; other keys do not.
         for (QWidget* w : {static_cast<QWidget*>(&link), static_cast<QWidget*>(&banner)}) {
