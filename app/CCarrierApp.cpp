@@ -1,6 +1,7 @@
 #include "app/CCarrierApp.h"
 
 #include "app/CCarrierDlg.h"
+#include "app/CTranslations.h"
 #include "controls/Resources.h"
 #include "crypto/FatalError.h"
 #include "dialogs/Prompt.h"
@@ -18,6 +19,8 @@ CCarrierApp::CCarrierApp(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
     setDesktopFileName(QStringLiteral("quillmere"));
     InitResources();
+    // Chosen by the system's language; English, the source texts, when none is shipped for it.
+    CTranslations::Install(QLocale::system());
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere.svg")));
 }
 

@@ -21,12 +21,15 @@
 
 namespace quillmere {
 
-const char* const CCarrierDlg::STATUS_NOTICE = "Words hidden in plain pictures.";
-const char* const CCarrierDlg::MODIFIED_QUESTION = "File is MODIFIED!\n\nDo you want to save it?";
+const char* const CCarrierDlg::STATUS_NOTICE =
+    QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "Words hidden in plain pictures.");
+const char* const CCarrierDlg::MODIFIED_QUESTION =
+    QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "File is MODIFIED!\n\nDo you want to save it?");
 
 namespace {
 
-const char* const kHelpNotice = "Hidden items cannot be recovered without their passwords: keep them safe.";
+const char* const kHelpNotice = QT_TRANSLATE_NOOP(
+    "quillmere::CCarrierDlg", "Hidden items cannot be recovered without their passwords: keep them safe.");
 const char* const kWebAddressText = "quillmere.example.org";
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& rect)
@@ -88,12 +91,12 @@ void CCarrierDlg::OnCreate()
     // The controls of the dialog template.
     m_grid = new CMSFlexGrid(3, this);
     m_grid->setGeometry(du.Rect(81, 114, 269, 133));
-    m_groupFileInfo = new QGroupBox(QStringLiteral("File Information"), this);
+    m_groupFileInfo = new QGroupBox(tr("File Information"), this);
     m_groupFileInfo->setObjectName(QStringLiteral("groupFileInfo"));
     m_groupFileInfo->setGeometry(du.Rect(221, 12, 118, 88));
-    m_labelFileName = MakeLabel(this, "labelFileName", QStringLiteral("File Name:"), du.Rect(230, 33, 35, 10));
-    m_labelFileStatus = MakeLabel(this, "labelFileStatus", QStringLiteral("File Status:"), du.Rect(230, 53, 38, 10));
-    m_labelFreeSpace = MakeLabel(this, "labelFreeSpace", QStringLiteral("Free Space:"), du.Rect(230, 73, 39, 10));
+    m_labelFileName = MakeLabel(this, "labelFileName", tr("File Name:"), du.Rect(230, 33, 35, 10));
+    m_labelFileStatus = MakeLabel(this, "labelFileStatus", tr("File Status:"), du.Rect(230, 53, 38, 10));
+    m_labelFreeSpace = MakeLabel(this, "labelFreeSpace", tr("Free Space:"), du.Rect(230, 73, 39, 10));
     m_fileName = MakeLabel(this, "fileName", QString(), du.Rect(277, 33, 51, 9));
     m_fileStatus = MakeLabel(this, "fileStatus", QString(), du.Rect(277, 53, 51, 9));
     m_freeSpace = MakeLabel(this, "freeSpace", QString(), du.Rect(277, 73, 51, 9));
@@ -109,16 +112,17 @@ void CCarrierDlg::OnCreate()
     m_separator->setGeometry(du.Rect(87, 71, 258, 1).adjusted(0, 0, 0, 1));
     m_separator->hide();
     m_productName = MakeLabel(this, "productName", QStringLiteral("Quillmere"), du.Rect(95, 57, 37, 10));
-    m_version = MakeLabel(this, "version", QStringLiteral("Version 3.0"), du.Rect(133, 57, 40, 10));
+    m_version = MakeLabel(this, "version", tr("Version 3.0"), du.Rect(133, 57, 40, 10));
     m_productIcon = MakeLabel(this, "productIcon", QString(), du.Rect(95, 22, 20, 20));
     m_productIcon->setPixmap(RenderResource(QStringLiteral(":/icons/quillmere.svg"), 32, 32));
     m_productIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_notice = MakeLabel(this, "notice", QString::fromLatin1(kHelpNotice), du.Rect(98, 224, 245, 10));
+    m_notice = MakeLabel(this, "notice", tr(kHelpNotice), du.Rect(98, 224, 245, 10));
     m_banner = new CBannerLink(this);
     m_banner->setObjectName(QStringLiteral("banner"));
     m_banner->setGeometry(du.Rect(130, 13, 201, 38));
     m_banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_banner->setPixmap(RenderResource(QStringLiteral(":/banner.svg"), 302, 61));
+    //: The banner picture's file name; a translation names its own picture, with the motto in its language.
+    m_banner->setPixmap(RenderResource(QStringLiteral(":/") + tr("banner.svg"), 302, 61));
     m_webLink = new CHyperLink(this);
     m_webLink->setObjectName(QStringLiteral("webLink"));
     m_webLink->setText(QString::fromLatin1(kWebAddressText));
@@ -145,7 +149,7 @@ void CCarrierDlg::OnCreate()
     m_statusBar = new CStatusBarCtrl(this);
     m_statusBar->setGeometry(0, height() - m_statusBar->height(), width(), m_statusBar->height());
     m_statusBar->SetParts({180, 455, -1});
-    m_statusBar->SetText(0, QString::fromLatin1(STATUS_NOTICE));
+    m_statusBar->SetText(0, tr(STATUS_NOTICE));
 }
 
 void CCarrierDlg::OnInitDialog()
@@ -159,13 +163,17 @@ void CCarrierDlg::OnInitDialog()
 
     RefreshGrid();
 
-    m_outBar->AddFolder(QStringLiteral("Actions"), 0);
-    m_outBar->AddFolder(QStringLiteral("Help"), 1);
-    m_outBar->InsertItem(1, 0, QStringLiteral("Help"), 3, 0);
-    m_outBar->InsertItem(0, 0, QStringLiteral("Open"), 0, 0);
-    m_outBar->InsertItem(0, 1, QStringLiteral("Decode"), 1, 0);
-    m_outBar->InsertItem(0, 2, QStringLiteral("Add"), 2, 0);
+    m_outBar->AddFolder(tr("Actions"), 0);
+    m_outBar->AddFolder(tr("Help"), 1);
+    m_outBar->InsertItem(1, 0, tr("Help"), 3, 0);
+    m_outBar->InsertItem(0, 0, tr("Open"), 0, 0);
+    m_outBar->InsertItem(0, 1, tr("Decode"), 1, 0);
+    m_outBar->InsertItem(0, 2, tr("Add"), 2, 0);
     m_outBar->SetSelFolder(0);
+    // Tab runs bar, grid, then the Help page's links; the grid starts with the focus.
+    setTabOrder(m_outBar, m_grid);
+    setTabOrder(m_grid, m_banner);
+    setTabOrder(m_banner, m_webLink);
     m_grid->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include "app/CHelpWindow.h"
 #include "app/CWaitCursor.h"
 #include "controls/CGfxOutBarCtrl.h"
+#include "controls/CStatusBarCtrl.h"
 #include "dialogs/AddWizard.h"
 #include "dialogs/CPasswordDlg.h"
 #include "dialogs/Prompt.h"
@@ -56,9 +57,9 @@ bool CCarrierDlg::SettleUnsavedChanges()
 {
     if (!m_carrier.IsModified())
         return true;
-    const QMessageBox::StandardButton answer = Prompt::Message(
-        this, QMessageBox::Information, QStringLiteral("Save File"), QString::fromLatin1(MODIFIED_QUESTION),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const QMessageBox::StandardButton answer =
+        Prompt::Message(this, QMessageBox::Information, tr("Save File"), tr(MODIFIED_QUESTION),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes)
         return SaveBitmapFile();
     return answer == QMessageBox::No;
@@ -66,8 +67,8 @@ bool CCarrierDlg::SettleUnsavedChanges()
 
 bool CCarrierDlg::SaveBitmapFile()
 {
-    const QString path = Prompt::SaveFile(this, QStringLiteral("Save Bitmap File"),
-                                          QStringLiteral("Bitmap File (*.bmp)"), QStringLiteral("bmp"), QString());
+    const QString path =
+        Prompt::SaveFile(this, tr("Save Bitmap File"), tr("Bitmap File (*.bmp)"), QStringLiteral("bmp"), QString());
     if (path.isEmpty())
         return false;
     bool bSaved = false;
@@ -76,7 +77,7 @@ bool CCarrierDlg::SaveBitmapFile()
         bSaved = m_carrier.SaveBitmapFile(LocalPath(path));
     }
     if (!bSaved) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Error Saving File!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Error Saving File!"));
         return false;
     }
     return true;
@@ -87,7 +88,7 @@ void CCarrierDlg::OnOpen()
     if (!SettleUnsavedChanges())
         return;
     // Set before the file dialog, so it also stands when the user cancels it.
-    SetNavItemText(1, QStringLiteral("Decode"));
+    SetNavItemText(1, tr("Decode"));
     const QString path = Prompt::OpenBitmapFile(this);
     if (path.isEmpty())
         return;
@@ -101,7 +102,7 @@ void CCarrierDlg::OnOpenDropped(const QString& path)
     if (m_outBar->GetSelFolder() != 0)
         m_outBar->SetSelFolder(0);
     if (SettleUnsavedChanges()) {
-        SetNavItemText(1, QStringLiteral("Decode"));
+        SetNavItemText(1, tr("Decode"));
         OpenCarrierFile(path);
     }
     RefreshGrid();
@@ -116,10 +117,12 @@ void CCarrierDlg::OpenCarrierFile(const QString& path)
         bLoaded = m_carrier.LoadBitmapFile(LocalPath(path));
     }
     if (!bLoaded) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Error Open File!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Error Open File!"));
         return;
     }
     m_preview.Invalidate();
+    // What Decode said was about the carrier before.
+    m_statusBar->SetText(1, QString());
     m_fileName->setText(QFileInfo(path).fileName());
     // The panel is narrow; the whole name stays one hover away.
     m_fileName->setToolTip(m_fileName->text());
@@ -129,15 +132,14 @@ void CCarrierDlg::OpenCarrierFile(const QString& path)
 void CCarrierDlg::OnDecodeOrEncode()
 {
     if (!m_carrier.IsLoaded()) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
-                        QStringLiteral("No Files OPENED to decode!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("No Files OPENED to decode!"));
         return;
     }
     // The role follows the carrier, not the label.
     if (!m_carrier.IsModified())
         OnDecode();
     else if (SaveBitmapFile())
-        SetNavItemText(1, QStringLiteral("Decode"));
+        SetNavItemText(1, tr("Decode"));
 }
 
 void CCarrierDlg::OnDecode()
@@ -145,22 +147,39 @@ void CCarrierDlg::OnDecode()
     CPasswordDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    CWaitCursor wait;
-    m_carrier.UnlockItems(Utf8(dlg.m_strPassword));
+    std::uint32_t unlocked = 0;
+    {
+        CWaitCursor wait;
+        unlocked = m_carrier.UnlockItems(Utf8(dlg.m_strPassword));
+    }
+    // No message box, whatever the outcome; the status bar says it quietly.
+    m_statusBar->SetText(1, unlocked == 0   ? tr("No items for this password")
+                            : unlocked == 1 ? tr("1 item unlocked")
+                                            : tr("%1 items unlocked").arg(unlocked));
 }
 
 void CCarrierDlg::OnAdd()
 {
     if (!m_carrier.IsLoaded()) {
-        Prompt::Message(this, QMessageBox::Information, QStringLiteral("Information"),
-                        QStringLiteral("NO file opened!"));
+        Prompt::Message(this, QMessageBox::Information, tr("Information"), tr("NO file opened!"));
         return;
     }
     const std::uint32_t bufferSize = m_carrier.BufferSize();
     const std::uint32_t dataEnd = m_carrier.DataEnd();
     const quint64 freeBytes = (bufferSize > dataEnd) ? (bufferSize - dataEnd) / 4 : 0;
+    // Step 2 asks the engine whether the item fits, before the password is typed.
+    const AddFitCheck fits = [this](const AddWizardResult& item) {
+        CWaitCursor wait;
+        if (item.m_nType == 0)
+            return m_carrier.MessageFits(Utf8(item.m_strSubject), Utf8(item.m_strContent)) ? AddFit::Fits
+                                                                                           : AddFit::NoRoom;
+        CarrierError error = CarrierError::None;
+        if (m_carrier.FileFits(LocalPath(item.m_strFileName), &error))
+            return AddFit::Fits;
+        return error == CarrierError::SourceFileUnreadable ? AddFit::Unreadable : AddFit::NoRoom;
+    };
     AddWizardResult result;
-    if (!RunAddWizard(this, freeBytes, result))
+    if (!RunAddWizard(this, freeBytes, result, fits))
         return;
 
     bool bAdded = false;
@@ -175,18 +194,17 @@ void CCarrierDlg::OnAdd()
     }
     if (!bAdded) {
         // A file that vanished or became unreadable after the wizard checked it is not a space problem.
-        const QString text = (error == CarrierError::SourceFileUnreadable)
-                                 ? QStringLiteral("File NOT exist or CAN'T be opened!")
-                                 : QStringLiteral("Not enough carrier free space!");
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), text);
+        const QString text = (error == CarrierError::SourceFileUnreadable) ? tr("File NOT exist or CAN'T be opened!")
+                                                                           : tr("Not enough carrier free space!");
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), text);
         return;
     }
     if (result.m_bAutoEncode && SaveBitmapFile()) {
-        SetNavItemText(1, QStringLiteral("Decode"));
+        SetNavItemText(1, tr("Decode"));
         return;
     }
     // Unsaved: make the Encode item move until the user does something in the bar.
-    SetNavItemText(1, QStringLiteral("Encode"));
+    SetNavItemText(1, tr("Encode"));
     m_outBar->SetSelectedItem(1);
     m_outBar->AnimateSelectedItem(200);
 }

@@ -17,7 +17,8 @@ namespace quillmere {
 
 namespace {
 
-const char* const kDamagedItem = "The information is damaged and CAN'T be read!";
+const char* const kDamagedItem =
+    QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "The information is damaged and CAN'T be read!");
 
 // The stored title of a file item may carry folders; offer only its last component.
 QString LastPathComponent(const QString& title)
@@ -51,10 +52,12 @@ void CCarrierDlg::RefreshGrid()
         m_grid->SetColWidth(c, kWidths[c]);
         m_grid->SetColAlignment(c, 0);
     }
-    m_grid->SetTextArray(0, QStringLiteral("Title"));
-    m_grid->SetTextArray(1, QStringLiteral("Date"));
-    m_grid->SetTextArray(2, QStringLiteral("Class"));
+    m_grid->SetTextArray(0, tr("Title"));
+    m_grid->SetTextArray(1, tr("Date"));
+    m_grid->SetTextArray(2, tr("Class"));
 
+    // The empty row of a grid without items is never drawn as if it were chosen.
+    m_grid->SetRowsSelectable(v > 0);
     m_pRowToItem = rows;
     std::uint64_t used = 0;
     for (long k = 0; k < v; ++k) {
@@ -64,8 +67,7 @@ void CCarrierDlg::RefreshGrid()
         m_grid->SetTextArray(3 * r, QString::fromStdString(item.m_strTitle));
         m_grid->SetTextArray(3 * r + 1,
                              QDateTime::fromSecsSinceEpoch(item.m_tTime).toString(QStringLiteral("yyyy-MM-dd")));
-        m_grid->SetTextArray(3 * r + 2, (item.m_nFlags & ITEM_KIND_MASK) != 0 ? QStringLiteral("File")
-                                                                              : QStringLiteral("Message"));
+        m_grid->SetTextArray(3 * r + 2, (item.m_nFlags & ITEM_KIND_MASK) != 0 ? tr("File") : tr("Message"));
         used += m_carrier.ItemSize(index);
     }
 
@@ -85,12 +87,16 @@ void CCarrierDlg::OnGridSelChange()
 
 void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
 {
+    // Enter reads the item back as a double click does, for those who work without a mouse.
+    if (keyCode == CMSFlexGrid::VK_RETURN) {
+        OnGridDblClick();
+        return;
+    }
     if (keyCode != CMSFlexGrid::VK_DELETE)
         return;
     if (!m_carrier.IsLoaded() || m_pRowToItem.empty() || m_grid->GetRowSel() == 0)
         return;
-    if (Prompt::Message(this, QMessageBox::Warning, QStringLiteral("Confirm"),
-                        QStringLiteral("Do you really want to delete this information?"),
+    if (Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr("Do you really want to delete this information?"),
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const long r = m_grid->GetRowSel();
@@ -102,7 +108,7 @@ void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
         bRemoved = m_carrier.RemoveItem(static_cast<std::uint32_t>(m_pRowToItem[static_cast<std::size_t>(r - 1)]));
     }
     if (bRemoved)
-        SetNavItemText(1, QStringLiteral("Encode"));
+        SetNavItemText(1, tr("Encode"));
     RefreshGrid();
     update();
 }
@@ -126,8 +132,7 @@ void CCarrierDlg::ReadItemBack(int itemIndex)
 
     QString path;
     if (bFile) {
-        path = Prompt::SaveFile(this, QStringLiteral("Save File"), QStringLiteral("All Files (*)"), QString(),
-                                LastPathComponent(title));
+        path = Prompt::SaveFile(this, tr("Save File"), Prompt::AllFilesFilter(), QString(), LastPathComponent(title));
         if (path.isEmpty())
             return;
     }
@@ -140,7 +145,7 @@ void CCarrierDlg::ReadItemBack(int itemIndex)
     }
     // A damaged item is reported, never shown garbled or written as if it were whole.
     if (!bRead) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QString::fromLatin1(kDamagedItem));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr(kDamagedItem));
         return;
     }
 
@@ -160,10 +165,10 @@ void CCarrierDlg::ReadItemBack(int itemIndex)
     const bool bWritten = file.open(QIODevice::WriteOnly) &&
                           file.write(reinterpret_cast<const char*>(content.data()), size) == size && file.commit();
     if (!bWritten) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("CAN'T save the file!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("CAN'T save the file!"));
         return;
     }
-    Prompt::Message(this, QMessageBox::Information, QStringLiteral("Information"), QStringLiteral("File saved OK!"));
+    Prompt::Message(this, QMessageBox::Information, tr("Information"), tr("File saved OK!"));
 }
 
 } // namespace quillmere

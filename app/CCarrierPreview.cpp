@@ -3,6 +3,7 @@
 #include "carrier/Carrier.h"
 #include "carrier/PreviewGeometry.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <cstddef>
@@ -61,9 +62,14 @@ QRect CCarrierPreview::Draw(QPainter& painter, const CCarrier& carrier, const QR
     const QRect target(area.left, area.top, area.right - area.left, area.bottom - area.top);
     if (target.isEmpty())
         return m_lastRect;
-    // Nearest-neighbour, as the carrier's own pixels should show; scaled once per size.
-    if (m_scaled.size() != target.size())
-        m_scaled = QPixmap::fromImage(m_image.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    // Nearest-neighbour, as the carrier's own pixels should show; scaled once per size, to the
+    // device's own pixels so that a high-resolution screen shows the picture at its resolution.
+    const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize devicePixels = (QSizeF(target.size()) * dpr).toSize();
+    if (m_scaled.size() != devicePixels) {
+        m_scaled = QPixmap::fromImage(m_image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        m_scaled.setDevicePixelRatio(dpr);
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(target.topLeft(), m_scaled);

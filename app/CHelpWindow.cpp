@@ -22,9 +22,16 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(600, 520);
 }
 
+QUrl CHelpWindow::Source()
+{
+    //: The help page's file name; a translation names its own page, which is shipped beside it.
+    const QString page = tr("quillmere-help.html");
+    return QUrl(QStringLiteral("qrc:/help/") + page);
+}
+
 void CHelpWindow::ShowContents()
 {
-    const QUrl source(QString::fromLatin1(HELP_SOURCE));
+    const QUrl source = Source();
     if (m_browser->source() != source)
         m_browser->setSource(source);
     m_browser->scrollToAnchor(QStringLiteral("contents"));

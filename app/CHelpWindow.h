@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QWidget>
 
 class QTextBrowser;
@@ -14,6 +15,9 @@ public:
     static constexpr char HELP_SOURCE[] = "qrc:/help/quillmere-help.html";
 
     explicit CHelpWindow(QWidget* parent = nullptr);
+
+    // The help page in the program's language: its translation names the page's file.
+    static QUrl Source();
 
     // Shows the window (again) at the contents.
     void ShowContents();

@@ -93,6 +93,12 @@ public:
     [[nodiscard]] bool AddMessage(std::string_view subject, std::string_view content, std::string_view password,
                                   CarrierError* error = nullptr);
     [[nodiscard]] bool AddFile(const std::string& path, std::string_view password, CarrierError* error = nullptr);
+    // Whether AddMessage would find room for this message now: the same sizing, nothing written.
+    [[nodiscard]] bool MessageFits(std::string_view subject, std::string_view content) const;
+    // Whether AddFile would find room for the file now. The file's size settles it where it can; the file is
+    // read and compressed as AddFile would only when compression decides. False with `error` set when the
+    // file cannot be read.
+    [[nodiscard]] bool FileFits(const std::string& path, CarrierError* error = nullptr) const;
     // Unlocks every locked item hidden under the password; returns how many.
     std::uint32_t UnlockItems(std::string_view password);
     // Reads an unlocked item's content (decompressed) into `content`.

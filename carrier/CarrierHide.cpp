@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 #include "carrier/Compression.h"
 #include "carrier/ItemHeader.h"
+#include "carrier/ItemSizing.h"
 #include "carrier/PasswordBlock.h"
 #include "carrier/PayloadCipher.h"
 
@@ -172,36 +173,13 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, std::vector<s
 
     ItemHeader header;
     header.m_nFlags = kind & ITEM_KIND_MASK;
-    header.m_nTitleLength = static_cast<std::uint32_t>(title.size());
-    header.m_nContentLength = static_cast<std::uint32_t>(contentLength);
-
-    // Title: stored compressed only when that saves two bytes or more.
-    const auto* titleBytes = reinterpret_cast<const std::uint8_t*>(title.data());
+    // Title and content: each stored compressed only when that saves enough.
     std::vector<std::uint8_t> titleStored;
-    const std::size_t titleCompressed = CompressPart(titleBytes, title.size(), titleStored);
-    if (KeepCompressedTitle(title.size(), titleCompressed)) {
-        header.m_nFlags |= ITEM_TITLE_COMPRESSED;
-        header.m_nStoredTitleLength = static_cast<std::uint32_t>(titleCompressed);
-    } else {
-        titleStored.assign(static_cast<std::size_t>(PaddedLength(title.size())), 0);
-        std::memcpy(titleStored.data(), titleBytes, title.size());
-        header.m_nStoredTitleLength = header.m_nTitleLength;
-    }
-
-    // Content: stored compressed only when that saves five bytes or more.
+    PlanTitle(title, header, titleStored);
     std::vector<std::uint8_t> contentCompressed;
-    std::vector<std::uint8_t>* contentStored = &content;
-    header.m_nStoredContentLength = header.m_nContentLength;
-    if (contentLength > 0) {
-        const std::size_t compressed = CompressPart(content.data(), contentLength, contentCompressed);
-        if (KeepCompressedContent(contentLength, compressed)) {
-            header.m_nFlags |= ITEM_CONTENT_COMPRESSED;
-            header.m_nStoredContentLength = static_cast<std::uint32_t>(compressed);
-            contentStored = &contentCompressed;
-        } else {
-            contentCompressed = std::vector<std::uint8_t>();
-        }
-    }
+    PlanContent(content.data(), contentLength, header, contentCompressed);
+    std::vector<std::uint8_t>* contentStored =
+        (header.m_nFlags & ITEM_CONTENT_COMPRESSED) != 0 ? &contentCompressed : &content;
 
     const std::uint64_t size = header.StoredSize();
     if (static_cast<std::uint64_t>(m_nDataEnd) + size > m_nBufferSize) {

@@ -4,7 +4,8 @@
 
 namespace quillmere {
 
-// The banner picture on the Help page; a click opens the maker's web site.
+// The banner picture on the Help page; a click, or Enter while it has the
+// keyboard focus, opens the maker's web site.
 class CBannerLink : public QLabel
 {
     Q_OBJECT
@@ -13,6 +14,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace quillmere

@@ -1,7 +1,9 @@
 #include "controls/CGfxOutBarCtrl.h"
 
+#include "controls/Accessibility.h"
 #include "controls/Resources.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -27,7 +29,10 @@ const QColor kBarBackground(0x5c, 0x6d, 0x8e);
 
 CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibility();
     setObjectName(QStringLiteral("outBar"));
+    setAccessibleName(tr("Navigation bar"));
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_animTimer.setObjectName(QStringLiteral("outBarAnimationTimer"));
@@ -59,6 +64,8 @@ int CGfxOutBarCtrl::AddFolder(const QString& name, std::uint32_t userData)
     folder.m_strName = name;
     folder.m_nData = userData;
     m_folders.push_back(std::move(folder));
+    if (m_focus.m_nFolder < 0)
+        m_focus = Entry{true, 0, -1};
     update();
     return static_cast<int>(m_folders.size()) - 1;
 }
@@ -80,6 +87,11 @@ void CGfxOutBarCtrl::SetSelFolder(int folder)
         return;
     const int previous = m_nSelFolder;
     m_nSelFolder = folder;
+    // The focus stays on the folder's button, which moved; an item of the old folder is gone.
+    if (!m_focus.m_bFolder || previous != folder)
+        m_focus = Entry{true, folder, -1};
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
     m_nSelectedItem = -1;
     m_nHotItem = -1;
     m_nPressedItem = -1;
@@ -101,6 +113,13 @@ void CGfxOutBarCtrl::SetItemText(int index, const QString& text)
         return;
     items[static_cast<std::size_t>(index)].m_strText = text;
     update();
+    // A screen reader reads the new label of an item it may have announced already.
+    const int child = static_cast<int>(Entries().indexOf(Entry{false, m_nSelFolder, index}));
+    if (child >= 0) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(child);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CGfxOutBarCtrl::SetSelectedItem(int index)
@@ -250,6 +269,8 @@ void CGfxOutBarCtrl::paintEvent(QPaintEvent*)
         option.text = m_folders[static_cast<std::size_t>(i)].m_strName;
         option.state |= (i == m_nPressedFolder) ? QStyle::State_Sunken : QStyle::State_Raised;
         option.state &= ~QStyle::State_HasFocus;
+        if (hasFocus() && m_focus.m_bFolder && m_focus.m_nFolder == i && !m_animTimer.isActive())
+            option.state |= QStyle::State_HasFocus;
         style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
     }
 
@@ -281,6 +302,12 @@ void CGfxOutBarCtrl::paintEvent(QPaintEvent*)
         painter.setPen(Qt::white);
         const int align = bSmall ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
         painter.drawText(LabelRect(i), align | Qt::TextSingleLine, item.m_strText);
+
+        if (hasFocus() && !m_focus.m_bFolder && m_focus.m_nItem == i) {
+            // The dark bar needs a light focus frame; the style's would not show on it.
+            painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            painter.drawRect(GetItemRect(i).adjusted(-1, -1, 0, 0));
+        }
     }
 }
 
@@ -305,10 +332,12 @@ void CGfxOutBarCtrl::mouseReleaseEvent(QMouseEvent* event)
     m_nPressedItem = -1;
     update();
     if (pressedFolder >= 0 && HitFolder(pos) == pressedFolder) {
+        m_focus = Entry{true, pressedFolder, -1};
         SetSelFolder(pressedFolder);
         return;
     }
     if (pressedItem >= 0 && HitItem(pos) == pressedItem) {
+        m_focus = Entry{false, m_nSelFolder, pressedItem};
         m_nSelectedItem = pressedItem;
         // Posted, so the command runs only after the bar has finished with this mouse event.
         QMetaObject::invokeMethod(

@@ -13,7 +13,8 @@ namespace quillmere {
 
 // Navigation bar: a column of folder buttons, the current folder's items shown
 // as icons with labels between them. It tells its owner about clicks and
-// folder changes through OutBarNotify.
+// folder changes through OutBarNotify. It takes the keyboard focus: the arrow
+// keys move between folder buttons and items, Enter or Space acts as a click.
 class CGfxOutBarCtrl : public QWidget
 {
     Q_OBJECT
@@ -68,6 +69,27 @@ public:
     // Where the item's image sits when it is not jiggling.
     QRect GetIconRect(int index) const;
 
+    // What the bar shows, top to bottom: folder buttons and the current folder's
+    // items. Keyboard focus and screen readers go through these.
+    struct Entry
+    {
+        bool m_bFolder = true;
+        int m_nFolder = -1;
+        int m_nItem = -1; // -1 for a folder button
+        bool operator==(const Entry& other) const
+        {
+            return m_bFolder == other.m_bFolder && m_nFolder == other.m_nFolder && m_nItem == other.m_nItem;
+        }
+    };
+    QList<Entry> Entries() const;
+    bool IsEntryShown(const Entry& entry) const;
+    QString EntryText(const Entry& entry) const;
+    QRect EntryRect(const Entry& entry) const;
+    // A folder button selects its folder; an item is clicked.
+    void ActivateEntry(const Entry& entry);
+    // The entry with the keyboard focus (shown with a focus frame while the bar has the focus).
+    Entry FocusEntry() const;
+
 signals:
     void OutBarNotify(int wParam, int lParam);
 
@@ -77,6 +99,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Item
@@ -102,6 +127,8 @@ private:
     const QList<QPixmap>& CurrentImages() const;
     void OnAnimationStep();
     void OnJiggleStep();
+    void SetFocusEntry(const Entry& entry);
+    void NotifyAccessibleFocus();
 
     std::vector<Folder> m_folders;
     QList<QPixmap> m_largeImages;
@@ -112,6 +139,7 @@ private:
     int m_nHotItem = -1;
     int m_nPressedItem = -1;
     int m_nPressedFolder = -1;
+    Entry m_focus;
 
     QTimer m_animTimer;
     int m_nAnimFrom = -1;

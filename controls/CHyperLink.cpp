@@ -1,19 +1,22 @@
 #include "controls/CHyperLink.h"
 
+#include "controls/Accessibility.h"
 #include "controls/Resources.h"
 
-#include <QDesktopServices>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
+#include <QStyleOptionFocusRect>
 
 namespace quillmere {
 
 CHyperLink::CHyperLink(QWidget* parent) : QLabel(parent), m_font(IconTitleFont())
 {
+    InstallAccessibility();
     setMouseTracking(true);
     setCursor(HandCursor());
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QFont CHyperLink::IconTitleFont()
@@ -32,12 +35,29 @@ void CHyperLink::paintEvent(QPaintEvent*)
     // One line from the top left corner, no wrapping, clipping or alignment.
     const QFontMetrics fm(m_font);
     painter.drawText(QPoint(0, fm.ascent()), text());
+    if (hasFocus()) {
+        // The keyboard focus shows as the style's focus frame, never as an underline.
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = QRect(0, 0, qMin(width(), fm.horizontalAdvance(text()) + 1), qMin(height(), fm.height()));
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void CHyperLink::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        OpenWebSite();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void CHyperLink::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(QUILLMERE_WEB_ADDRESS)));
+        OpenWebSite();
     QLabel::mousePressEvent(event);
 }
 

@@ -7,7 +7,8 @@
 namespace quillmere {
 
 // The web address on the Help page: black text that turns red under the
-// pointer; a click opens the maker's web site.
+// pointer; a click, or Enter while it has the keyboard focus, opens the
+// maker's web site.
 class CHyperLink : public QLabel
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor m_crText = Qt::black;

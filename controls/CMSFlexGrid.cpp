@@ -13,6 +13,8 @@ CMSFlexGrid::CMSFlexGrid(int cols, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setWordWrap(false);
+    // Tab leaves the grid instead of walking its cells: arrows choose rows.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setHighlightSections(false);
@@ -154,6 +156,15 @@ void CMSFlexGrid::SetRowSel(long row)
     if (row < 0 || row >= GetRows())
         return;
     SelectRows(GetRow(), row);
+}
+
+void CMSFlexGrid::SetRowsSelectable(bool selectable)
+{
+    m_bSelecting = true;
+    if (!selectable)
+        clearSelection();
+    setSelectionMode(selectable ? QAbstractItemView::ContiguousSelection : QAbstractItemView::NoSelection);
+    m_bSelecting = false;
 }
 
 void CMSFlexGrid::SelectRows(long first, long last)

@@ -15,6 +15,7 @@ class CMSFlexGrid : public QTableWidget
     Q_OBJECT
 public:
     // Windows virtual-key codes passed with KeyDown.
+    static constexpr short VK_RETURN = 13;
     static constexpr short VK_DELETE = 46;
 
     explicit CMSFlexGrid(int cols, QWidget* parent = nullptr);
@@ -37,6 +38,8 @@ public:
     void SetRow(long row);
     long GetRowSel() const;
     void SetRowSel(long row);
+    // Whether rows can be selected (and are drawn selected); off, any selection is cleared.
+    void SetRowsSelectable(bool selectable);
 
 signals:
     void DblClick();

@@ -10,13 +10,17 @@ namespace quillmere {
 // library; the linker drops it unless someone asks for it explicitly.
 void InitResources();
 
-// Renders a vector resource (":/nav/open.svg") at exactly width x height pixels.
-QPixmap RenderResource(const QString& path, int width, int height);
+// Renders a vector resource (":/nav/open.svg") at width x height device-independent
+// pixels, sharp at the device pixel ratio (0: the highest of the screens).
+QPixmap RenderResource(const QString& path, int width, int height, qreal devicePixelRatio = 0);
 
 // Cursor resource 130: the pointing hand, hot spot at the fingertip (6, 0).
 QCursor HandCursor();
 
 // The maker's web site, opened by the banner and the address on the Help page.
 inline constexpr char QUILLMERE_WEB_ADDRESS[] = "https://quillmere.example.org/";
+
+// Asks the desktop to open the maker's web site in the default browser.
+void OpenWebSite();
 
 } // namespace quillmere

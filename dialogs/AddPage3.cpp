@@ -21,9 +21,9 @@ AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
     const DialogUnits du(font);
     setMinimumSize(du.X(260), du.Y(170));
 
-    auto* password = new QLabel(QStringLiteral("Password:"), this);
+    auto* password = new QLabel(tr("Password:"), this);
     password->setGeometry(du.Rect(23, 55, 36, 11));
-    auto* confirm = new QLabel(QStringLiteral("Confirm:"), this);
+    auto* confirm = new QLabel(tr("Confirm:"), this);
     confirm->setGeometry(du.Rect(23, 74, 36, 11));
 
     m_pPassword = new QLineEdit(this);
@@ -38,10 +38,10 @@ AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
     m_pConfirm->setValidator(new Utf8LimitValidator(MAX_PASSWORD_BYTES, m_pConfirm));
     m_pConfirm->setGeometry(du.Rect(60, 72, 179, 15));
 
-    auto* prompt = new QLabel(QStringLiteral("Please input the password to protect the information:"), this);
+    auto* prompt = new QLabel(tr("Please input the password to protect the information:"), this);
     prompt->setGeometry(du.Rect(16, 28, 221, 17));
 
-    m_pAutoEncode = new QCheckBox(QStringLiteral("Automatic encode when finished"), this);
+    m_pAutoEncode = new QCheckBox(tr("Automatic encode when finished"), this);
     m_pAutoEncode->setObjectName(QStringLiteral("autoEncodeCheck"));
     m_pAutoEncode->setGeometry(du.Rect(24, 103, 215, 14));
 
@@ -54,7 +54,17 @@ AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
 void AddPage3::OnSetActive()
 {
     if (m_pSheet)
-        m_pSheet->setWindowTitle(QStringLiteral("Add: Step 3 -- Set Password"));
+        m_pSheet->setWindowTitle(tr("Add: Step 3 -- Set Password"));
+    if (m_pSheet) {
+        const QList<QWidget*> chain = {m_pPassword,
+                                       m_pConfirm,
+                                       m_pAutoEncode,
+                                       m_pSheet->button(QWizard::FinishButton),
+                                       m_pSheet->button(QWizard::BackButton),
+                                       m_pSheet->button(QWizard::CancelButton)};
+        for (int i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 void AddPage3::UpdateData(bool bSaveAndValidate)
@@ -74,14 +84,12 @@ bool AddPage3::OnWizardFinish()
 {
     UpdateData(true);
     if (m_strPassword.isEmpty() || m_strConfirm.isEmpty()) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
-                        QStringLiteral("Password CAN'T be empty!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Password CAN'T be empty!"));
         return false;
     }
     // Exact comparison: a difference in case is a mismatch.
     if (m_strPassword != m_strConfirm) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
-                        QStringLiteral("Password and Confirm are NOT identical!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Password and Confirm are NOT identical!"));
         return false;
     }
     return true;

@@ -8,7 +8,7 @@
 
 namespace quillmere {
 
-bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result)
+bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits)
 {
     // Built afresh for every run, so each run starts with the defaults.
     QWizard sheet(parent);
@@ -30,6 +30,7 @@ bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result)
     page1->m_pPage2 = page2;
     page1->m_nType = 0;
     page2->SetFreeBytes(freeBytes);
+    page2->m_fitCheck = fits;
 
     // A page becomes active both going forward and going back; initializePage()
     // only sees the former, so the pages are told here.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace quillmere {
@@ -14,8 +16,19 @@ struct AddWizardResult
     bool m_bAutoEncode = false;
 };
 
+// The creator's answer whether the item typed on step 2 would fit the carrier.
+enum class AddFit
+{
+    Fits,
+    NoRoom,
+    Unreadable, // the file to hide cannot be read
+};
+// Asked on step 2's Next once the page's own checks pass; only the kind and the step-2 fields are filled in.
+using AddFitCheck = std::function<AddFit(const AddWizardResult& item)>;
+
 // Runs the wizard modally; true only when the user pressed Finish (result filled). freeBytes: hidden bytes free in
-// the carrier, shown in one quiet line on step 2 (the wizard never touches the carrier).
-bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result);
+// the carrier, shown in one quiet line on step 2; fits: the creator's fit test (the wizard never touches the
+// carrier); without one, step 2 checks nothing about space.
+bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits = {});
 
 } // namespace quillmere

@@ -14,22 +14,21 @@ namespace quillmere {
 CAddPage1::CAddPage1(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("addPage1"));
-    // Positions are in units of the template font; the controls show the desktop's font.
     // The controls show the desktop's font instead of the template's; the units follow
     // that font too, so texts keep the room the template gave them.
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const DialogUnits du(font);
     setMinimumSize(du.X(260), du.Y(170));
 
-    auto* label = new QLabel(QStringLiteral("Please select the type of information you want to add:"), this);
+    auto* label = new QLabel(tr("Please select the type of information you want to add:"), this);
     label->setObjectName(QStringLiteral("selectTypeLabel"));
     label->setGeometry(du.Rect(23, 19, 226, 12));
 
-    m_pMessage = new QRadioButton(QStringLiteral("Instant Message"), this);
+    m_pMessage = new QRadioButton(tr("Instant Message"), this);
     m_pMessage->setObjectName(QStringLiteral("instantMessageRadio"));
     m_pMessage->setGeometry(du.Rect(39, 45, 87, 17));
 
-    m_pFile = new QRadioButton(QStringLiteral("Disk File"), this);
+    m_pFile = new QRadioButton(tr("Disk File"), this);
     m_pFile->setObjectName(QStringLiteral("diskFileRadio"));
     m_pFile->setGeometry(du.Rect(39, 65, 87, 17));
 
@@ -44,8 +43,13 @@ CAddPage1::CAddPage1(QWidget* parent) : QWizardPage(parent)
 void CAddPage1::OnSetActive()
 {
     if (m_pSheet)
-        m_pSheet->setWindowTitle(QStringLiteral("Add: Step 1 -- Select Type"));
+        m_pSheet->setWindowTitle(tr("Add: Step 1 -- Select Type"));
     (m_nType == 0 ? m_pMessage : m_pFile)->setChecked(true);
+    if (m_pSheet) {
+        QWidget::setTabOrder(m_pMessage, m_pFile);
+        QWidget::setTabOrder(m_pFile, m_pSheet->button(QWizard::NextButton));
+        QWidget::setTabOrder(m_pSheet->button(QWizard::NextButton), m_pSheet->button(QWizard::CancelButton));
+    }
 }
 
 bool CAddPage1::OnKillActive()

@@ -24,9 +24,9 @@ CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
     const DialogUnits du(font);
     setMinimumSize(du.X(260), du.Y(170));
 
-    m_pSubjectLabel = new QLabel(QStringLiteral("Subject:"), this);
+    m_pSubjectLabel = new QLabel(tr("Subject:"), this);
     m_pSubjectLabel->setGeometry(du.Rect(15, 17, 30, 9));
-    m_pContentLabel = new QLabel(QStringLiteral("Content:"), this);
+    m_pContentLabel = new QLabel(tr("Content:"), this);
     m_pContentLabel->setGeometry(du.Rect(15, 35, 30, 9));
 
     m_pSubject = new QLineEdit(this);
@@ -41,7 +41,7 @@ CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
     m_pContent->setTabChangesFocus(true);
     m_pContent->setGeometry(du.Rect(47, 34, 200, 117));
 
-    m_pFileLabel = new QLabel(QStringLiteral("File Name:"), this);
+    m_pFileLabel = new QLabel(tr("File Name:"), this);
     // Up to the edit (one unit more than the template): wider desktop fonts need it.
     m_pFileLabel->setGeometry(du.Rect(15, 50, 37, 12));
 
@@ -50,7 +50,7 @@ CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
     m_pFileName->setValidator(new Utf8LimitValidator(MAX_PATH_BYTES, m_pFileName));
     m_pFileName->setGeometry(du.Rect(52, 47, 198, 15));
 
-    m_pBrowse = new QPushButton(QStringLiteral("Browse"), this);
+    m_pBrowse = new QPushButton(tr("Browse"), this);
     m_pBrowse->setObjectName(QStringLiteral("browseButton"));
     m_pBrowse->setGeometry(du.Rect(117, 77, 59, 18));
     connect(m_pBrowse, &QPushButton::clicked, this, &CAddPage2::OnBrowse);
@@ -68,8 +68,8 @@ CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
 void CAddPage2::SetFreeBytes(quint64 freeBytes)
 {
     const QString number = QLocale(QLocale::English, QLocale::UnitedStates).toString(freeBytes);
-    m_pFreeSpace->setText(freeBytes == 1 ? QStringLiteral("The picture has 1 byte free.")
-                                         : QStringLiteral("The picture has %1 bytes free.").arg(number));
+    m_pFreeSpace->setText(freeBytes == 1 ? tr("The picture has 1 byte free.")
+                                         : tr("The picture has %1 bytes free.").arg(number));
 }
 
 void CAddPage2::OnSetActive()
@@ -83,8 +83,23 @@ void CAddPage2::OnSetActive()
          {static_cast<QWidget*>(m_pFileLabel), static_cast<QWidget*>(m_pFileName), static_cast<QWidget*>(m_pBrowse)})
         w->setVisible(bFile);
     if (m_pSheet)
-        m_pSheet->setWindowTitle(bFile ? QStringLiteral("Add: Step 2 -- Disk File")
-                                       : QStringLiteral("Add: Step 2 -- Instant Message"));
+        m_pSheet->setWindowTitle(bFile ? tr("Add: Step 2 -- Disk File") : tr("Add: Step 2 -- Instant Message"));
+    SetTabOrder();
+}
+
+void CAddPage2::SetTabOrder()
+{
+    if (m_pSheet == nullptr)
+        return;
+    QList<QWidget*> chain;
+    if (m_nType != 0)
+        chain = {m_pFileName, m_pBrowse};
+    else
+        chain = {m_pSubject, m_pContent};
+    chain << m_pSheet->button(QWizard::NextButton) << m_pSheet->button(QWizard::BackButton)
+          << m_pSheet->button(QWizard::CancelButton);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void CAddPage2::UpdateData(bool bSaveAndValidate)
@@ -103,8 +118,8 @@ void CAddPage2::UpdateData(bool bSaveAndValidate)
 void CAddPage2::OnBrowse()
 {
     UpdateData(true);
-    const QString path = Prompt::OpenFile(m_pSheet ? static_cast<QWidget*>(m_pSheet) : this, QStringLiteral("Add File"),
-                                          QStringLiteral("All Files (*)"));
+    const QString path =
+        Prompt::OpenFile(m_pSheet ? static_cast<QWidget*>(m_pSheet) : this, tr("Add File"), Prompt::AllFilesFilter());
     if (path.isEmpty())
         return;
     m_strFileName = path;
@@ -117,21 +132,45 @@ bool CAddPage2::OnWizardNext()
     if (m_nType == 0) {
         // Only emptiness is refused: a subject of blanks is still a subject.
         if (m_strSubject.isEmpty()) {
-            Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
-                            QStringLiteral("Subject CAN'T be empty!"));
+            Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Subject CAN'T be empty!"));
             return false;
         }
-        return true;
+        return CheckFit();
     }
     // The file must open for reading now; QFile refuses folders.
     QFile file(m_strFileName);
     if (m_strFileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
-                        QStringLiteral("File NOT exist or CAN'T be opened!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("File NOT exist or CAN'T be opened!"));
         return false;
     }
     file.close();
-    return true;
+    return CheckFit();
+}
+
+bool CAddPage2::CheckFit()
+{
+    if (!m_fitCheck)
+        return true;
+    AddWizardResult item;
+    item.m_nType = m_nType;
+    if (m_nType == 0) {
+        item.m_strSubject = m_strSubject;
+        item.m_strContent = m_strContent;
+    } else {
+        item.m_strFileName = m_strFileName;
+    }
+    switch (m_fitCheck(item)) {
+    case AddFit::Fits:
+        return true;
+    case AddFit::Unreadable:
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("File NOT exist or CAN'T be opened!"));
+        return false;
+    case AddFit::NoRoom:
+        break;
+    }
+    // Said here rather than after the password, so that nothing typed is lost.
+    Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Not enough carrier free space!"));
+    return false;
 }
 
 bool CAddPage2::validatePage()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/AddWizard.h"
+
 #include <QString>
 #include <QWizardPage>
 
@@ -29,6 +31,7 @@ public:
     QString m_strSubject;
     QString m_strContent;
     QString m_strFileName;
+    AddFitCheck m_fitCheck; // set by the creator; may be empty
 
     // Shows how many hidden bytes the carrier has free.
     void SetFreeBytes(quint64 freeBytes);
@@ -44,6 +47,10 @@ public slots:
 
 private:
     void UpdateData(bool bSaveAndValidate);
+    // The creator's fit test, with its message when the item does not fit.
+    bool CheckFit();
+    // Tab runs through the visible fields, then to Next, Back and Cancel.
+    void SetTabOrder();
 
     QLabel* m_pSubjectLabel = nullptr;
     QLabel* m_pContentLabel = nullptr;

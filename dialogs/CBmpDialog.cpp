@@ -3,10 +3,14 @@
 #include "dialogs/BmpPreview.h"
 #include "dialogs/CBmpThumb.h"
 #include "dialogs/DialogUnits.h"
+#include "dialogs/Prompt.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace quillmere {
 
@@ -18,7 +22,7 @@ bool s_bDisplayPreview = true;
 } // namespace
 
 CBmpDialog::CBmpDialog(QWidget* parent)
-    : QFileDialog(parent, QStringLiteral("Open Bitmap File"), QString(), QStringLiteral("Bitmap File (*.bmp)"))
+    : QFileDialog(parent, tr("Open Bitmap File"), QString(), tr("Bitmap File (*.bmp)"))
 {
     setObjectName(QStringLiteral("bmpDialog"));
     setOption(QFileDialog::DontUseNativeDialog);
@@ -33,7 +37,7 @@ CBmpDialog::CBmpDialog(QWidget* parent)
     area->setFont(font);
     area->setFixedSize(du.X(232), du.Y(94));
 
-    auto* caption = new QLabel(QStringLiteral("Preview"), area);
+    auto* caption = new QLabel(tr("Preview"), area);
     caption->setGeometry(du.Rect(8, 2, 68, 8));
 
     m_pThumb = new CBmpThumb(area);
@@ -50,7 +54,7 @@ CBmpDialog::CBmpDialog(QWidget* parent)
     m_pColors = makeLabel("previewColors", 56);
     m_pSize = makeLabel("previewSize", 69);
 
-    m_pDisplay = new QCheckBox(QStringLiteral("Display Preview"), area);
+    m_pDisplay = new QCheckBox(tr("Display Preview"), area);
     m_pDisplay->setObjectName(QStringLiteral("displayPreview"));
     m_pDisplay->setGeometry(du.Rect(138, 14, 80, 10));
     m_pDisplay->setChecked(s_bDisplayPreview);
@@ -61,6 +65,19 @@ CBmpDialog::CBmpDialog(QWidget* parent)
         grid->addWidget(area, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
 
     connect(this, &QFileDialog::currentChanged, this, &CBmpDialog::OnSelChange);
+    // A name typed instead of clicked is previewed as soon as it names a file.
+    if (auto* nameEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(nameEdit, &QLineEdit::textChanged, this, &CBmpDialog::OnNameTyped);
+    Prompt::SizeFileDialog(*this);
+}
+
+void CBmpDialog::OnNameTyped(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QString path = QDir(directory()).absoluteFilePath(QDir::fromNativeSeparators(text));
+    if (path != m_strCurrent && QFileInfo(path).isFile())
+        OnSelChange(path);
 }
 
 bool CBmpDialog::DisplayPreview()
@@ -109,8 +126,8 @@ void CBmpDialog::ShowPreview(const QString& path)
         return;
     }
     m_pThumb->SetImage(preview.image);
-    m_pWidth->setText(QStringLiteral("Width: %1 pixels").arg(preview.image.width()));
-    m_pHeight->setText(QStringLiteral("Height: %1 pixels").arg(preview.image.height()));
+    m_pWidth->setText(tr("Width: %1 pixels").arg(preview.image.width()));
+    m_pHeight->setText(tr("Height: %1 pixels").arg(preview.image.height()));
     m_pColors->setText(ColorsText(preview.bitCount));
     m_pSize->setText(SizeText(preview.fileSize));
 }

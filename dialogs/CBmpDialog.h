@@ -28,6 +28,7 @@ public slots:
 private slots:
     void OnSelChange(const QString& path);
     void OnDisplayPreview(bool checked);
+    void OnNameTyped(const QString& text);
 
 private:
     void ShowPreview(const QString& path);

@@ -16,14 +16,14 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("passwordDialog"));
     // Caption but no close box: the user answers with OK or Cancel (Escape still cancels).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("Input Password"));
+    setWindowTitle(tr("Input Password"));
 
     const QFont font = DialogUnits::DialogFont();
     setFont(font);
     const DialogUnits du(font);
     setFixedSize(du.X(216), du.Y(50));
 
-    auto* label = new QLabel(QStringLiteral("Please input the password used to decode:"), this);
+    auto* label = new QLabel(tr("Please input the password used to decode:"), this);
     label->setObjectName(QStringLiteral("promptLabel"));
     label->setGeometry(du.Rect(9, 10, 142, 9));
 
@@ -33,13 +33,13 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     m_pEdit->setValidator(new Utf8LimitValidator(MAX_PASSWORD_BYTES, m_pEdit));
     m_pEdit->setGeometry(du.Rect(17, 24, 129, 13));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     ok->setGeometry(du.Rect(156, 8, 50, 14));
     connect(ok, &QPushButton::clicked, this, &CPasswordDlg::accept);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setGeometry(du.Rect(156, 25, 50, 14));
     connect(cancel, &QPushButton::clicked, this, &CPasswordDlg::reject);
@@ -62,8 +62,8 @@ void CPasswordDlg::accept()
     const QString text = m_pEdit->text();
     // setText() bypasses the validator, so a preset text may still be too long.
     if (text.toUtf8().size() > MAX_PASSWORD_BYTES) {
-        Prompt::Message(this, QMessageBox::Critical, QStringLiteral("Error"),
-                        QStringLiteral("Please enter no more than %1 characters.").arg(MAX_PASSWORD_BYTES));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"),
+                        tr("Please enter no more than %1 characters.").arg(MAX_PASSWORD_BYTES));
         m_pEdit->setFocus();
         m_pEdit->selectAll();
         return;

@@ -14,22 +14,22 @@ namespace quillmere {
 CShowMessageDlg::CShowMessageDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("showMessageDialog"));
-    setWindowTitle(QStringLiteral("Show Message"));
+    setWindowTitle(tr("Show Message"));
 
     const QFont font = DialogUnits::DialogFont();
     setFont(font);
     const DialogUnits du(font);
     setFixedSize(du.X(260), du.Y(170));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     ok->setGeometry(du.Rect(104, 149, 50, 14));
     connect(ok, &QPushButton::clicked, this, &CShowMessageDlg::accept);
 
-    auto* subjectLabel = new QLabel(QStringLiteral("Subject:"), this);
+    auto* subjectLabel = new QLabel(tr("Subject:"), this);
     subjectLabel->setGeometry(du.Rect(10, 11, 28, 9));
-    auto* contentLabel = new QLabel(QStringLiteral("Content:"), this);
+    auto* contentLabel = new QLabel(tr("Content:"), this);
     contentLabel->setGeometry(du.Rect(10, 31, 28, 9));
 
     m_pSubject = new QLineEdit(this);
@@ -39,10 +39,11 @@ CShowMessageDlg::CShowMessageDlg(QWidget* parent) : QDialog(parent)
     m_pContent = new QPlainTextEdit(this);
     m_pContent->setObjectName(QStringLiteral("contentEdit"));
     m_pContent->setGeometry(du.Rect(41, 29, 204, 111));
-    // Long lines scroll sideways instead of wrapping; the box has no scroll bars.
+    // Long lines scroll sideways instead of wrapping; a scroll bar shows only when
+    // the text does not fit, so that a long message says there is more of it.
     m_pContent->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pContent->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pContent->setTabChangesFocus(true);
     m_pContent->installEventFilter(this);
 

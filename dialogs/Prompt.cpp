@@ -2,8 +2,19 @@
 
 #include "dialogs/CBmpDialog.h"
 
+#include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLocale>
 #include <QQueue>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QSplitter>
+#include <QTreeView>
 
 namespace quillmere {
 
@@ -31,6 +42,19 @@ bool TakeFileAnswer(QString& path)
     return true;
 }
 
+// "*.*" means every file only where names always have a dot; here it would hide
+// "README". The dialog filters with "*" and shows the filter's text unchanged.
+void SetNameFilter(QFileDialog& dlg, const QString& filter)
+{
+    if (filter != Prompt::AllFilesFilter()) {
+        dlg.setNameFilter(filter);
+        return;
+    }
+    dlg.setNameFilter(QStringLiteral("* (*)"));
+    if (auto* combo = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        combo->setItemText(0, filter);
+}
+
 QString RunFileDialog(QFileDialog& dlg)
 {
     if (dlg.exec() != QDialog::Accepted)
@@ -50,6 +74,13 @@ QMessageBox::StandardButton Prompt::Message(QWidget* parent, QMessageBox::Icon i
 
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setObjectName(QStringLiteral("promptMessageBox"));
+    // A box narrower than its caption has the caption cut by the window manager.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int left = grid->contentsMargins().left() + grid->contentsMargins().right();
+        grid->addItem(new QSpacerItem(qMax(0, CaptionWidth(box.font(), caption) - left), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     // Escape or the close box count as the box's escape button (Cancel, No or the only button).
     return box.standardButton(box.clickedButton());
@@ -69,11 +100,13 @@ QString Prompt::OpenFile(QWidget* parent, const QString& title, const QString& f
     QString path;
     if (TakeFileAnswer(path))
         return path;
-    QFileDialog dlg(parent, title, QString(), filter);
+    QFileDialog dlg(parent, title);
     dlg.setObjectName(QStringLiteral("openFileDialog"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    SetNameFilter(dlg, filter);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
+    SizeFileDialog(dlg);
     return RunFileDialog(dlg);
 }
 
@@ -83,15 +116,67 @@ QString Prompt::SaveFile(QWidget* parent, const QString& title, const QString& f
     QString path;
     if (TakeFileAnswer(path))
         return path;
-    QFileDialog dlg(parent, title, QString(), filter);
+    QFileDialog dlg(parent, title);
     dlg.setObjectName(QStringLiteral("saveFileDialog"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    SetNameFilter(dlg, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(defaultSuffix);
     if (!initialName.isEmpty())
         dlg.selectFile(initialName);
+    SizeFileDialog(dlg);
     return RunFileDialog(dlg);
+}
+
+QString Prompt::AllFilesFilter()
+{
+    return tr("All Files (*.*)");
+}
+
+int Prompt::CaptionWidth(const QFont& font, const QString& caption)
+{
+    // Captions are drawn in a bold face of about the dialog's size, between the
+    // window's icon and its buttons, often centred: room for both on each side.
+    QFont bold(font);
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(caption) + 8 * metrics.height();
+}
+
+void Prompt::SizeFileDialog(QFileDialog& dlg)
+{
+    const QFontMetrics metrics(dlg.font());
+    const int pad = 4 * metrics.averageCharWidth();
+    // The widest texts each column shows for ordinary files.
+    const QLocale locale = QLocale::system();
+    const int name = metrics.horizontalAdvance(QLatin1Char('x')) * 36;
+    const int size = metrics.horizontalAdvance(locale.formattedDataSize(Q_INT64_C(1023) * 1024 * 1024 - 1)) + pad;
+    const int type = metrics.horizontalAdvance(QLatin1Char('x')) * 22;
+    const int date = metrics.horizontalAdvance(
+                         locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat)) +
+                     pad;
+    const int sidebar = metrics.horizontalAdvance(QLatin1Char('x')) * 18;
+    QSize wanted(sidebar + name + size + type + date + 8 * metrics.height(), 34 * metrics.height());
+    wanted = wanted.expandedTo(dlg.sizeHint());
+    // Columns that were too narrow would be cut; the name column takes what is left.
+    if (auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        tree->header()->resizeSection(1, size);
+        tree->header()->resizeSection(2, type);
+        tree->header()->resizeSection(3, date);
+        tree->header()->resizeSection(0, name);
+    }
+    if (const QScreen* screen = dlg.screen())
+        wanted = wanted.boundedTo(screen->availableSize());
+    dlg.resize(wanted);
+    // The places on the left keep their names whole too.
+    auto* splitter = dlg.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* placesView = dlg.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    if (splitter != nullptr && placesView != nullptr && splitter->count() == 2) {
+        const int places =
+            qMax(placesView->sizeHintForColumn(0) + 2 * placesView->frameWidth() + metrics.height(), sidebar);
+        splitter->setSizes({places, qMax(0, splitter->width() - places)});
+    }
 }
 
 void Prompt::QueueMessageAnswer(QMessageBox::StandardButton answer)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
 
+class QFileDialog;
+class QFont;
 class QWidget;
 
 namespace quillmere {
@@ -12,6 +15,8 @@ namespace quillmere {
 // tests can preset the user's answers instead of driving real dialogs.
 class Prompt
 {
+    Q_DECLARE_TR_FUNCTIONS(quillmere::Prompt)
+
 public:
     // Modal message box with exactly these texts; returns the button pressed.
     static QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
@@ -24,6 +29,13 @@ public:
     // Save dialog that asks before overwriting; empty when cancelled.
     static QString SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,
                             const QString& initialName);
+
+    // The filter that shows "All Files (*.*)" and lists every file, also those without a dot in their name.
+    static QString AllFilesFilter();
+    // Narrowest a message box may be so that a window manager can show its whole caption.
+    static int CaptionWidth(const QFont& font, const QString& caption);
+    // Opens a file dialog at a size where its name, size, type and date columns show in full.
+    static void SizeFileDialog(QFileDialog& dlg);
 
     // Test hooks: while answers are queued, the next calls take them instead of showing a dialog.
     struct Shown

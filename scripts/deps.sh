@@ -8,8 +8,9 @@ packages=(
     zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev fonts-dejavu-core
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n fonts-wqy-microhei
     clang-14 libfuzzer-14-dev libclang-rt-14-dev
-    python3 xvfb xauth imagemagick
+    python3 xvfb xauth imagemagick openbox
     dpkg-dev file scdoc librsvg2-bin lintian appstream desktop-file-utils man-db x11-utils
     bash-completion
 )

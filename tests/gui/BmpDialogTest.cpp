@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -328,6 +329,32 @@ private slots:
         QTRY_VERIFY(AllEmpty(Labels(dlg)));
         QVERIFY(thumb->Image().isNull());
         QVERIFY(Prompt::TakeShownMessages().isEmpty());
+        dlg.reject();
+    }
+
+    void typedNameIsPreviewedOnceItNamesAFile()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir, "harbour.bmp", SolidBmp(40, 30, qRgb(20, 160, 40)));
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        const QString elsewhere = WriteFile(dir, "sub/tower.bmp", SolidBmp(16, 64, qRgb(10, 10, 200)));
+        CBmpDialog dlg;
+        dlg.setDirectory(dir.path());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setFocus();
+        // Part of a name previews nothing; the whole name does, typed key by key.
+        QTest::keyClicks(edit, "harb");
+        QVERIFY(AllEmpty(Labels(dlg)));
+        QTest::keyClicks(edit, "our.bmp");
+        QTRY_COMPARE(Labels(dlg).first(), QStringLiteral("Width: 40 pixels"));
+        QCOMPARE(dlg.Thumb()->Image().size(), QSize(40, 30));
+        // A full path works as well.
+        edit->clear();
+        QTest::keyClicks(edit, elsewhere);
+        QTRY_COMPARE(Labels(dlg).first(), QStringLiteral("Width: 16 pixels"));
         dlg.reject();
     }
 

@@ -3,6 +3,7 @@
 #include "controls/CHyperLink.h"
 #include "controls/Resources.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QtTest>
 
@@ -16,6 +17,22 @@ public:
     QList<QUrl> m_urls;
 public slots:
     void Open(const QUrl& url) { m_urls << url; }
+};
+
+// The address and the banner side by side, as the Help page holds them.
+struct Links
+{
+    QWidget m_parent;
+    CHyperLink m_link{&m_parent};
+    CBannerLink m_banner{&m_parent};
+
+    Links()
+    {
+        m_link.setText(QStringLiteral("quillmere.example.org"));
+        m_link.setGeometry(0, 0, 150, 20);
+        m_banner.setGeometry(0, 30, 302, 61);
+        m_parent.show();
+    }
 };
 
 class ControlLinkTest : public QObject
@@ -70,13 +87,9 @@ private slots:
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
-        QWidget parent;
-        CHyperLink link(&parent);
-        link.setText(QStringLiteral("quillmere.example.org"));
-        link.setGeometry(0, 0, 150, 20);
-        CBannerLink banner(&parent);
-        banner.setGeometry(0, 30, 302, 61);
-        parent.show();
+        Links links;
+        CHyperLink& link = links.m_link;
+        CBannerLink& banner = links.m_banner;
 
         QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTest::mouseClick(&banner, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
@@ -89,6 +102,42 @@ private slots:
             QCOMPARE(w->cursor().shape(), Qt::BitmapCursor);
             QCOMPARE(w->cursor().hotSpot(), QPoint(6, 0));
         }
+    }
+
+    void keyboardAndScreenReadersOpenThemToo()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+        Links links;
+        CHyperLink& link = links.m_link;
+        CBannerLink& banner = links.m_banner;
+        QVERIFY(QTest::qWaitForWindowExposed(&links.m_parent));
+
+        // Tab reaches both; Enter (or Space) opens the site; other keys do not.
+        for (QWidget* w : {static_cast<QWidget*>(&link), static_cast<QWidget*>(&banner)}) {
+            QCOMPARE(w->focusPolicy(), Qt::StrongFocus);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_A);
+            QTest::keyClick(w, Qt::Key_Return);
+        }
+        QTest::keyClick(&banner, Qt::Key_Space);
+        const QUrl site(QString::fromLatin1(QUILLMERE_WEB_ADDRESS));
+        QCOMPARE(catcher.m_urls, QList<QUrl>({site, site, site}));
+
+        // Announced as links with a name; pressing them opens the site.
+        QAccessibleInterface* address = QAccessible::queryAccessibleInterface(&link);
+        QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(&banner);
+        QCOMPARE(address->role(), QAccessible::Link);
+        QCOMPARE(picture->role(), QAccessible::Link);
+        QCOMPARE(address->text(QAccessible::Name), QStringLiteral("quillmere.example.org"));
+        QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Quillmere web site"));
+        QCOMPARE(picture->text(QAccessible::Value), site.toString());
+        QVERIFY(address->state().focusable);
+        QVERIFY(picture->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        picture->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        address->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.m_urls.size(), 5);
     }
 };
 

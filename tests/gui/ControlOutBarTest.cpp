@@ -2,6 +2,7 @@
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/Resources.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,6 +33,14 @@ void Fill(CGfxOutBarCtrl& bar, std::uint32_t flags = 0x140)
     bar.InsertItem(0, 1, QStringLiteral("Decode"), 1, 0);
     bar.InsertItem(0, 2, QStringLiteral("Add"), 2, 0);
     bar.SetSelFolder(0);
+}
+
+QStringList ChildNames(QAccessibleInterface* iface)
+{
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i)
+        names << iface->child(i)->text(QAccessible::Name);
+    return names;
 }
 
 } // namespace
@@ -170,6 +179,125 @@ private slots:
             seen.insert({offset.x(), offset.y()});
         }
         QCOMPARE(seen.size(), 4);
+    }
+
+    void keyboardMovesThroughFoldersAndItemsAndRunsThem()
+    {
+        QWidget parent;
+        parent.resize(130, 410);
+        CGfxOutBarCtrl bar(&parent);
+        Fill(bar);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QCOMPARE(bar.focusPolicy(), Qt::StrongFocus);
+        bar.setFocus();
+        QSignalSpy spy(&bar, &CGfxOutBarCtrl::OutBarNotify);
+        const QImage unfocused = [&] {
+            bar.clearFocus();
+            return bar.grab().toImage();
+        }();
+        bar.setFocus();
+        QVERIFY(bar.hasFocus());
+
+        // Top to bottom: the Actions button, its three items, the Help button.
+        using Entry = CGfxOutBarCtrl::Entry;
+        QCOMPARE(bar.FocusEntry(), (Entry{true, 0, -1}));
+        QTest::keyClick(&bar, Qt::Key_Down);
+        QCOMPARE(bar.FocusEntry(), (Entry{false, 0, 0}));
+        QTest::keyClick(&bar, Qt::Key_Right);
+        QTest::keyClick(&bar, Qt::Key_Down);
+        QCOMPARE(bar.FocusEntry(), (Entry{false, 0, 2}));
+        // The focused item shows a frame that is not there without the focus.
+        QVERIFY(bar.grab().toImage().copy(bar.GetItemRect(2).adjusted(-1, -1, 1, 1)) !=
+                unfocused.copy(bar.GetItemRect(2).adjusted(-1, -1, 1, 1)));
+        QTest::keyClick(&bar, Qt::Key_Up);
+        QCOMPARE(bar.FocusEntry(), (Entry{false, 0, 1}));
+
+        // Enter and Space run the item as a click does: posted, the item selected.
+        QTest::keyClick(&bar, Qt::Key_Return);
+        QCOMPARE(bar.GetSelectedItem(), 1);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy[0][0].toInt(), CGfxOutBarCtrl::NAV_ITEM_CLICKED);
+        QCOMPARE(spy[0][1].toInt(), 1);
+        QTest::keyClick(&bar, Qt::Key_Space);
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy[1][1].toInt(), 1);
+
+        // On a folder button they switch folders; the focus stays on that button.
+        QTest::keyClick(&bar, Qt::Key_End);
+        QCOMPARE(bar.FocusEntry(), (Entry{true, 1, -1}));
+        QTest::keyClick(&bar, Qt::Key_Enter);
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy[2][0].toInt(), CGfxOutBarCtrl::NAV_FOLDER_CHANGED);
+        QCOMPARE(spy[2][1].toInt(), 1);
+        QCOMPARE(bar.FocusEntry(), (Entry{true, 1, -1}));
+        QTRY_VERIFY(!bar.IsFolderAnimating());
+        QTest::keyClick(&bar, Qt::Key_Down);
+        QCOMPARE(bar.FocusEntry(), (Entry{false, 1, 0}));
+        QTest::keyClick(&bar, Qt::Key_Down); // the last entry: stays
+        QCOMPARE(bar.FocusEntry(), (Entry{false, 1, 0}));
+        QTest::keyClick(&bar, Qt::Key_Return);
+        QTRY_COMPARE(spy.count(), 4);
+        QCOMPARE(spy[3][1].toInt(), 0);
+        QTest::keyClick(&bar, Qt::Key_Home);
+        QCOMPARE(bar.FocusEntry(), (Entry{true, 0, -1}));
+    }
+
+    void screenReadersSeeFoldersAndItems()
+    {
+        QWidget parent;
+        parent.resize(130, 410);
+        CGfxOutBarCtrl bar(&parent);
+        Fill(bar);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&bar);
+        QVERIFY(iface && iface->isValid());
+        QCOMPARE(iface->role(), QAccessible::Pane);
+        QVERIFY(!iface->text(QAccessible::Name).isEmpty());
+        QCOMPARE(ChildNames(iface), QStringList({"Actions", "Open", "Decode", "Add", "Help"}));
+
+        // "Open, button"; the folders are page tabs, the current one selected.
+        QAccessibleInterface* open = iface->child(1);
+        QCOMPARE(open->role(), QAccessible::Button);
+        QCOMPARE(open->parent(), iface);
+        QCOMPARE(iface->indexOfChild(open), 1);
+        QCOMPARE(iface->child(1), open); // the same interface every time
+        QCOMPARE(iface->child(0)->role(), QAccessible::PageTab);
+        QVERIFY(iface->child(0)->state().selected);
+        QVERIFY(!iface->child(4)->state().selected);
+        QCOMPARE(open->rect(), QRect(bar.mapToGlobal(bar.GetItemRect(0).topLeft()), bar.GetItemRect(0).size()));
+        QCOMPARE(iface->childAt(open->rect().center().x(), open->rect().center().y()), open);
+
+        // A renamed item reads its new name.
+        bar.SetItemText(1, QStringLiteral("Encode"));
+        QCOMPARE(iface->child(2)->text(QAccessible::Name), QStringLiteral("Encode"));
+
+        // Pressing through the interface does what a click does.
+        QSignalSpy spy(&bar, &CGfxOutBarCtrl::OutBarNotify);
+        QAccessibleActionInterface* action = iface->child(3)->actionInterface();
+        QVERIFY(action);
+        QCOMPARE(action->actionNames(), QStringList({QAccessibleActionInterface::pressAction()}));
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy[0][1].toInt(), 2);
+        iface->child(4)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(bar.GetSelFolder(), 1);
+        QCOMPARE(ChildNames(iface), QStringList({"Actions", "Help", "Help"}));
+        QCOMPARE(iface->child(2)->role(), QAccessible::Button);
+        QVERIFY(iface->child(1)->state().selected);
+
+        // The keyboard focus is where a screen reader looks for it (the offscreen test platform has no
+        // accessibility bridge, so the focus events themselves cannot be watched here).
+        parent.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&parent));
+        bar.setFocus();
+        QTRY_VERIFY(!bar.IsFolderAnimating());
+        QVERIFY(iface->child(1)->state().focused);
+        QTest::keyClick(&bar, Qt::Key_Down);
+        QVERIFY(!iface->child(1)->state().focused);
+        QVERIFY(iface->child(2)->state().focused);
+        QCOMPARE(iface->focusChild(), iface->child(2));
     }
 
     void handCursorOverTheFolderButtons()

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace quillmere;
@@ -28,16 +29,50 @@ private slots:
             QCOMPARE(subject->text(), QStringLiteral("Meeting \u00e0 midi"));
             QCOMPARE(content->toPlainText(), QStringLiteral("first line\nsecond line\n\nfourth"));
             QCOMPARE(content->document()->blockCount(), 4);
-            // Editable, but without scroll bars and without wrapping.
+            // Editable, without wrapping; a short text needs no scroll bar.
             QVERIFY(!subject->isReadOnly());
             QVERIFY(!content->isReadOnly());
-            QCOMPARE(content->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-            QCOMPARE(content->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QVERIFY(!content->verticalScrollBar()->isVisible());
+            QVERIFY(!content->horizontalScrollBar()->isVisible());
             QCOMPARE(content->lineWrapMode(), QPlainTextEdit::NoWrap);
             QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);
         });
         QCOMPARE(dlg.exec(), int(QDialog::Accepted));
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+    }
+
+    void textThatDoesNotFitShowsAScrollBar_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<bool>("horizontal");
+        QTest::newRow("fits") << 5 << 20 << false << false;
+        QTest::newRow("60 lines") << 60 << 20 << true << false;
+        QTest::newRow("a long line") << 3 << 300 << false << true;
+    }
+    void textThatDoesNotFitShowsAScrollBar()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, lineLength);
+        QFETCH(bool, vertical);
+        QFETCH(bool, horizontal);
+        CShowMessageDlg dlg;
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text << QStringLiteral("%1 ").arg(i + 1) + QString(lineLength, QLatin1Char('w'));
+        dlg.m_strContent = text.join(QLatin1Char('\n'));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* content = dlg.findChild<QPlainTextEdit*>("contentEdit");
+        QTRY_COMPARE(content->verticalScrollBar()->isVisible(), vertical);
+        QCOMPARE(content->horizontalScrollBar()->isVisible(), horizontal);
+        if (vertical) {
+            // The last line can be scrolled to.
+            content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+            QVERIFY(content->cursorForPosition(QPoint(2, content->viewport()->height() - 4)).blockNumber() >=
+                    lines - 2);
+        }
     }
 
     void windowsLineBreaksShowAsPlainBreaks()

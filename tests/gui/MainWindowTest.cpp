@@ -423,30 +423,82 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(content.data()), int(content.size())), bytes);
     }
 
-    void addThatDoesNotFitChangesNothing()
+    void addThatDoesNotFitIsRefusedOnStep2_data()
     {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<int>("side");        // the carrier is side x side pixels
+        QTest::addColumn<QByteArray>("item"); // message text or file bytes
+        QTest::addColumn<bool>("fits");
+        // Random text does not compress: far more than a 16 x 16 picture's 172 free bytes.
+        QByteArray noise;
+        for (int i = 0; i < 600; ++i)
+            noise += char('!' + (i * 7919 + i / 3) % 90);
+        QByteArray random(900 * 1024, '\0');
+        std::uint32_t state = 12345;
+        for (char& c : random) {
+            state = state * 1103515245u + 12345u;
+            c = char(state >> 24);
+        }
+        QTest::newRow("message") << false << 16 << noise << false;
+        // 900 KiB for a 46 KB picture, as a first-time user tried it.
+        QTest::newRow("file") << true << 124 << random << false;
+        // Larger than the free space, but it compresses to a fraction of it.
+        QTest::newRow("compressible file") << true << 124 << QByteArray(200 * 1024, 'a') << true;
+    }
+    void addThatDoesNotFitIsRefusedOnStep2()
+    {
+        QFETCH(bool, file);
+        QFETCH(int, side);
+        QFETCH(QByteArray, item);
+        QFETCH(bool, fits);
         CarrierFiles files;
         CCarrierDlg dlg;
         dlg.show();
-        OpenThroughCommand(dlg, files.Plain(QStringLiteral("tiny.bmp"), 16, 16));
-        // Random text does not compress: far more than a 16 x 16 picture's 172 free bytes.
-        QString noise;
-        for (int i = 0; i < 600; ++i)
-            noise += QChar(u'!' + (i * 7919 + i / 3) % 90);
+        OpenThroughCommand(dlg, files.Plain(QStringLiteral("small.bmp"), side, side));
+        const QString source = files.Path(QStringLiteral("item.bin"));
+        QFile out(source);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(item) == item.size());
+        out.close();
+
+        int stepAfterNext = -1;
         ModalDriver driver;
-        driver.On<QWizard>([&](QWizard& w) { AddMessageThroughWizard(w, "big", noise, false); });
-        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        driver.On<QWizard>([&](QWizard& w) {
+            w.findChild<QRadioButton*>(file ? QStringLiteral("diskFileRadio") : QStringLiteral("instantMessageRadio"))
+                ->setChecked(true);
+            w.next();
+            if (file) {
+                w.findChild<QLineEdit*>(QStringLiteral("filePathEdit"))->setText(source);
+            } else {
+                w.findChild<QLineEdit*>(QStringLiteral("subjectEdit"))->setText(QStringLiteral("big"));
+                w.findChild<QPlainTextEdit*>(QStringLiteral("contentEdit"))->setPlainText(QString::fromLatin1(item));
+            }
+            if (!fits)
+                Prompt::QueueMessageAnswer(QMessageBox::Ok);
+            w.button(QWizard::NextButton)->click();
+            stepAfterNext = w.currentId();
+            // Whatever was typed is still there.
+            if (file)
+                QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("filePathEdit"))->text(), source);
+            else
+                QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("contentEdit"))->toPlainText().size(),
+                         item.size());
+            w.reject();
+        });
         ClickNavItem(dlg, 2);
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        QCOMPARE(stepAfterNext, fits ? 2 : 1);
         const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("Not enough carrier free space!"));
-        QCOMPARE(shown[0].caption, QStringLiteral("Error"));
-        QCOMPARE(shown[0].icon, QMessageBox::Critical);
+        if (fits) {
+            QVERIFY(shown.isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("Not enough carrier free space!"));
+            QCOMPARE(shown[0].caption, QStringLiteral("Error"));
+            QCOMPARE(shown[0].icon, QMessageBox::Critical);
+        }
         QCOMPARE(dlg.Carrier().ItemCount(), 0u);
         QVERIFY(!dlg.Carrier().IsModified());
         QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Decode"));
-        QVERIFY(!dlg.OutBar().IsJiggling());
     }
 
     void helpOpensAtItsContentsAndGoesWithTheWindow()

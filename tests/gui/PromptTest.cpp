@@ -2,9 +2,13 @@
 #include "tests/gui/support/ModalDriver.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace quillmere;
@@ -122,14 +126,13 @@ private slots:
         driver
             .On<QFileDialog>([&](QFileDialog& d) {
                 QCOMPARE(d.windowTitle(), QStringLiteral("Add File"));
-                QCOMPARE(d.nameFilters(), QStringList{QStringLiteral("All Files (*)")});
                 QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
                 QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
                 AcceptWithName(d, dir.path(), "data.bin");
             })
             .On<QFileDialog>([](QFileDialog& d) { d.reject(); });
-        QCOMPARE(Prompt::OpenFile(nullptr, "Add File", "All Files (*)"), file);
-        QVERIFY(Prompt::OpenFile(nullptr, "Add File", "All Files (*)").isEmpty());
+        QCOMPARE(Prompt::OpenFile(nullptr, "Add File", Prompt::AllFilesFilter()), file);
+        QVERIFY(Prompt::OpenFile(nullptr, "Add File", Prompt::AllFilesFilter()).isEmpty());
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
     }
 
@@ -158,6 +161,119 @@ private slots:
         QCOMPARE(Prompt::SaveFile(nullptr, "Save Carrier", "Bitmap File (*.bmp)", "bmp", "start.bmp"),
                  dir.filePath("fresh.bmp"));
         QCOMPARE(Prompt::SaveFile(nullptr, "Save Carrier", "Bitmap File (*.bmp)", "bmp", QString()), existing);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+    }
+
+    void messageBoxIsWideEnoughForItsCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Information") << "Information"
+                                     << "NO file opened!";
+        QTest::newRow("Error") << "Error"
+                               << "Error Open File!";
+        QTest::newRow("Confirm") << "Confirm"
+                                 << "Do you really want to delete this information?";
+        QTest::newRow("Chinese") << QString::fromUtf8("错误") << QString::fromUtf8("打开文件出错！");
+    }
+    void messageBoxIsWideEnoughForItsCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        int width = 0;
+        int needed = 0;
+        QFont font;
+        ModalDriver driver;
+        driver.On<QMessageBox>([&](QMessageBox& box) {
+            QTRY_VERIFY(box.isVisible());
+            width = box.width();
+            needed = Prompt::CaptionWidth(box.font(), caption);
+            font = box.font();
+            QCOMPARE(box.windowTitle(), caption);
+            QCOMPARE(box.text(), text);
+            box.button(QMessageBox::Ok)->click();
+        });
+        Prompt::Message(nullptr, QMessageBox::Information, caption, text);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+        // Room for the caption in a bold face and for a window manager's icon and buttons on either side.
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        QVERIFY(needed >= metrics.horizontalAdvance(caption) + 6 * metrics.height());
+    }
+
+    void allFilesShowsItsTextAndListsNamesWithoutADot()
+    {
+        QTemporaryDir dir;
+        MakeFile(dir, "README");
+        MakeFile(dir, "notes.txt");
+        MakeFile(dir, ".profile");
+        ModalDriver driver;
+        QStringList listed;
+        QString shownFilter;
+        driver.On<QFileDialog>([&](QFileDialog& d) {
+            d.setDirectory(dir.path());
+            auto* model = d.findChild<QFileSystemModel*>();
+            auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(model && view);
+            QTRY_VERIFY(!view->visualRect(model->index(dir.filePath("notes.txt"))).isEmpty());
+            const QModelIndex root = view->rootIndex();
+            QTest::qWait(100);
+            for (int r = 0; r < view->model()->rowCount(root); ++r)
+                listed << view->model()->index(r, 0, root).data().toString();
+            shownFilter = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
+            AcceptWithName(d, dir.path(), "README");
+        });
+        QCOMPARE(Prompt::OpenFile(nullptr, "Add File", Prompt::AllFilesFilter()), dir.filePath("README"));
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        QCOMPARE(shownFilter, QStringLiteral("All Files (*.*)"));
+        listed.sort();
+        QCOMPARE(listed, QStringList({"README", "notes.txt"}));
+    }
+
+    void fileDialogsShowTheirColumnsInFull_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+    void fileDialogsShowTheirColumnsInFull()
+    {
+        QFETCH(bool, save);
+        QTemporaryDir dir;
+        // Ordinary names and sizes, dated as late in the day and year as dates get wide.
+        for (const char* name : {"holiday-2026-harbour-at-dusk.bmp", "route-map.txt", "a.csv"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(187 * 1024 + 300, 'x'));
+            file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(23, 32, 46)), QFileDevice::FileModificationTime);
+        }
+        ModalDriver driver;
+        driver.On<QFileDialog>([&](QFileDialog& d) {
+            d.setDirectory(dir.path());
+            auto* model = d.findChild<QFileSystemModel*>();
+            auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+            QTRY_VERIFY(!view->visualRect(model->index(dir.filePath("a.csv"))).isEmpty());
+            QTest::qWait(50);
+            for (int column = 0; column < 4; ++column) {
+                const int needed = qMax(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
+                                        view->header()->sectionSizeHint(column));
+                QVERIFY2(
+                    view->columnWidth(column) >= needed,
+                    qPrintable(
+                        QStringLiteral("column %1: %2 < %3").arg(column).arg(view->columnWidth(column)).arg(needed)));
+            }
+            // Every column lies inside the visible part of the list.
+            const QHeaderView* header = view->header();
+            QVERIFY(header->sectionViewportPosition(3) + header->sectionSize(3) <= view->viewport()->width());
+            // More than a handful of rows fit.
+            QVERIFY(view->viewport()->height() >= 12 * static_cast<QAbstractItemView*>(view)->sizeHintForRow(0));
+            d.reject();
+        });
+        if (save)
+            Prompt::SaveFile(nullptr, "Save File", Prompt::AllFilesFilter(), QString(), "route-map.txt");
+        else
+            Prompt::OpenFile(nullptr, "Add File", Prompt::AllFilesFilter());
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
     }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +56,8 @@ void ExpectError(const QString& text)
 }
 
 // Runs the wizard with one handler that drives it through all its steps.
-bool Run(const std::function<void(QWizard&)>& steps, AddWizardResult& result, quint64 freeBytes = 1000)
+bool Run(const std::function<void(QWizard&)>& steps, AddWizardResult& result, quint64 freeBytes = 1000,
+         const AddFitCheck& fits = {})
 {
     ModalDriver driver;
     driver.On<QWizard>([&](QWizard& w) {
@@ -64,7 +66,7 @@ bool Run(const std::function<void(QWizard&)>& steps, AddWizardResult& result, qu
         if (w.isVisible())
             w.reject();
     });
-    const bool finished = RunAddWizard(nullptr, freeBytes, result);
+    const bool finished = RunAddWizard(nullptr, freeBytes, result, fits);
     if (!driver.AllHandled())
         qWarning("%s", qPrintable(driver.Failure()));
     return finished;
@@ -392,7 +394,8 @@ private slots:
             .On<QFileDialog>([&](QFileDialog& d) {
                 sawDialog = true;
                 QCOMPARE(d.windowTitle(), QStringLiteral("Add File"));
-                QCOMPARE(d.nameFilters(), QStringList{QStringLiteral("All Files (*)")});
+                QCOMPARE(d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText(),
+                         QStringLiteral("All Files (*.*)"));
                 QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
                 QCOMPARE(d.acceptMode(), QFileDialog::AcceptOpen);
                 QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
@@ -402,6 +405,111 @@ private slots:
         QVERIFY(!RunAddWizard(nullptr, 0, result));
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
         QVERIFY(sawDialog);
+    }
+
+    void nextAsksWhetherTheItemFits_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<int>("answer"); // AddFit of the first check; the second says it fits
+        QTest::addColumn<QString>("error");
+        QTest::newRow("message fits") << false << int(AddFit::Fits) << QString();
+        QTest::newRow("message too big") << false << int(AddFit::NoRoom) << "Not enough carrier free space!";
+        QTest::newRow("file too big") << true << int(AddFit::NoRoom) << "Not enough carrier free space!";
+        QTest::newRow("file unreadable") << true << int(AddFit::Unreadable) << "File NOT exist or CAN'T be opened!";
+    }
+    void nextAsksWhetherTheItemFits()
+    {
+        QFETCH(bool, file);
+        QFETCH(int, answer);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QFile source(dir.filePath(QStringLiteral("big.bin")));
+        QVERIFY(source.open(QIODevice::WriteOnly) && source.write("payload") == 7);
+        source.close();
+
+        QList<AddWizardResult> asked;
+        const AddFitCheck fits = [&](const AddWizardResult& item) {
+            asked << item;
+            return asked.size() == 1 ? AddFit(answer) : AddFit::Fits;
+        };
+        AddWizardResult result;
+        const bool finished = Run(
+            [&](QWizard& w) {
+                if (file)
+                    Child<QRadioButton>(w, "diskFileRadio")->click();
+                Click(w, QWizard::NextButton);
+                // Nothing is asked before the page's own checks pass.
+                if (!file) {
+                    Prompt::QueueMessageAnswer(QMessageBox::Ok);
+                    Click(w, QWizard::NextButton);
+                    ExpectError(QStringLiteral("Subject CAN'T be empty!"));
+                    QVERIFY(asked.isEmpty());
+                    TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("subject"));
+                    QTest::keyClicks(Child<QPlainTextEdit>(w, "contentEdit"), "content");
+                } else {
+                    TypeText(Child<QLineEdit>(w, "filePathEdit"), source.fileName());
+                }
+                if (!error.isEmpty())
+                    Prompt::QueueMessageAnswer(QMessageBox::Ok);
+                Click(w, QWizard::NextButton);
+                if (!error.isEmpty()) {
+                    ExpectError(error);
+                    QCOMPARE(w.currentId(), 1);
+                    if (file)
+                        QCOMPARE(Child<QLineEdit>(w, "filePathEdit")->text(), source.fileName());
+                    else
+                        QCOMPARE(Child<QPlainTextEdit>(w, "contentEdit")->toPlainText(), QStringLiteral("content"));
+                    Click(w, QWizard::NextButton);
+                }
+                QCOMPARE(w.currentId(), 2);
+                QTest::keyClicks(Child<QLineEdit>(w, "passwordEdit"), "pw");
+                QTest::keyClicks(Child<QLineEdit>(w, "confirmEdit"), "pw");
+                Click(w, QWizard::FinishButton);
+            },
+            result, 1000, fits);
+        QVERIFY(finished);
+        QCOMPARE(asked.size(), error.isEmpty() ? 1 : 2);
+        QCOMPARE(asked[0].m_nType, file ? 1 : 0);
+        QCOMPARE(asked[0].m_strSubject, file ? QString() : QStringLiteral("subject"));
+        QCOMPARE(asked[0].m_strContent, file ? QString() : QStringLiteral("content"));
+        QCOMPARE(asked[0].m_strFileName, file ? source.fileName() : QString());
+        QVERIFY(asked[0].m_strPassword.isEmpty());
+    }
+
+    void tabRunsThroughTheFieldsToTheNextButton()
+    {
+        AddWizardResult result;
+        Run(
+            [](QWizard& w) {
+                w.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&w));
+                const auto expectChain = [&](const QList<QWidget*>& chain) {
+                    chain.first()->setFocus();
+                    QTRY_COMPARE(QApplication::focusWidget(), chain.first());
+                    for (int i = 1; i < chain.size(); ++i) {
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                        QCOMPARE(QApplication::focusWidget(), chain[i]);
+                    }
+                };
+                expectChain({Child<QRadioButton>(w, "instantMessageRadio"), w.button(QWizard::NextButton)});
+                Click(w, QWizard::NextButton);
+                expectChain({Child<QLineEdit>(w, "subjectEdit"), Child<QPlainTextEdit>(w, "contentEdit"),
+                             w.button(QWizard::NextButton)});
+                // Enter there goes on, not back.
+                TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("s"));
+                QTest::keyClick(w.button(QWizard::NextButton), Qt::Key_Return);
+                QCOMPARE(w.currentId(), 2);
+                expectChain({Child<QLineEdit>(w, "passwordEdit"), Child<QLineEdit>(w, "confirmEdit"),
+                             Child<QCheckBox>(w, "autoEncodeCheck"), w.button(QWizard::FinishButton)});
+                Click(w, QWizard::BackButton);
+                Click(w, QWizard::BackButton);
+                Child<QRadioButton>(w, "diskFileRadio")->click();
+                Click(w, QWizard::NextButton);
+                expectChain({Child<QLineEdit>(w, "filePathEdit"), Child<QAbstractButton>(w, "browseButton"),
+                             w.button(QWizard::NextButton)});
+                w.reject();
+            },
+            result);
     }
 
     void editsHoldUtf8ByteLimits_data()

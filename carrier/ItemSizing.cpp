@@ -1,0 +1,47 @@
+#include "carrier/ItemSizing.h"
+
+#include "carrier/Carrier.h"
+#include "carrier/Compression.h"
+
+#include <cstring>
+
+namespace quillmere {
+
+void PlanTitle(std::string_view title, ItemHeader& header, std::vector<std::uint8_t>& titleStored)
+{
+    header.m_nTitleLength = static_cast<std::uint32_t>(title.size());
+    const auto* titleBytes = reinterpret_cast<const std::uint8_t*>(title.data());
+    const std::size_t titleCompressed = CompressPart(titleBytes, title.size(), titleStored);
+    if (KeepCompressedTitle(title.size(), titleCompressed)) {
+        header.m_nFlags |= ITEM_TITLE_COMPRESSED;
+        header.m_nStoredTitleLength = static_cast<std::uint32_t>(titleCompressed);
+        return;
+    }
+    header.m_nFlags &= ~ITEM_TITLE_COMPRESSED;
+    titleStored.assign(static_cast<std::size_t>(PaddedLength(title.size())), 0);
+    if (!title.empty()) {
+        std::memcpy(titleStored.data(), titleBytes, title.size());
+    }
+    header.m_nStoredTitleLength = header.m_nTitleLength;
+}
+
+void PlanContent(const std::uint8_t* content, std::size_t length, ItemHeader& header,
+                 std::vector<std::uint8_t>& compressed)
+{
+    header.m_nContentLength = static_cast<std::uint32_t>(length);
+    header.m_nStoredContentLength = header.m_nContentLength;
+    header.m_nFlags &= ~ITEM_CONTENT_COMPRESSED;
+    compressed.clear();
+    if (length == 0) {
+        return;
+    }
+    const std::size_t stored = CompressPart(content, length, compressed);
+    if (KeepCompressedContent(length, stored)) {
+        header.m_nFlags |= ITEM_CONTENT_COMPRESSED;
+        header.m_nStoredContentLength = static_cast<std::uint32_t>(stored);
+    } else {
+        compressed = std::vector<std::uint8_t>();
+    }
+}
+
+} // namespace quillmere

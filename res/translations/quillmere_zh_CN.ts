@@ -1,0 +1,411 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>quillmere::AddPage3</name>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Confirm:</source>
+        <translation>确认：</translation>
+    </message>
+    <message>
+        <source>Please input the password to protect the information:</source>
+        <translation>请输入用于保护此信息的密码：</translation>
+    </message>
+    <message>
+        <source>Automatic encode when finished</source>
+        <translation>完成后自动编码</translation>
+    </message>
+    <message>
+        <source>Add: Step 3 -- Set Password</source>
+        <translation>添加：第 3 步 -- 设置密码</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Password CAN&apos;T be empty!</source>
+        <translation>密码不能为空！</translation>
+    </message>
+    <message>
+        <source>Password and Confirm are NOT identical!</source>
+        <translation>两次输入的密码不一致！</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CAddPage1</name>
+    <message>
+        <source>Please select the type of information you want to add:</source>
+        <translation>请选择要添加的信息类型：</translation>
+    </message>
+    <message>
+        <source>Instant Message</source>
+        <translation>即时消息</translation>
+    </message>
+    <message>
+        <source>Disk File</source>
+        <translation>磁盘文件</translation>
+    </message>
+    <message>
+        <source>Add: Step 1 -- Select Type</source>
+        <translation>添加：第 1 步 -- 选择类型</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CAddPage2</name>
+    <message>
+        <source>Subject:</source>
+        <translation>主题：</translation>
+    </message>
+    <message>
+        <source>Content:</source>
+        <translation>内容：</translation>
+    </message>
+    <message>
+        <source>File Name:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>The picture has 1 byte free.</source>
+        <translation>图片还有 1 字节可用空间。</translation>
+    </message>
+    <message>
+        <source>The picture has %1 bytes free.</source>
+        <translation>图片还有 %1 字节可用空间。</translation>
+    </message>
+    <message>
+        <source>Add: Step 2 -- Disk File</source>
+        <translation>添加：第 2 步 -- 磁盘文件</translation>
+    </message>
+    <message>
+        <source>Add: Step 2 -- Instant Message</source>
+        <translation>添加：第 2 步 -- 即时消息</translation>
+    </message>
+    <message>
+        <source>Add File</source>
+        <translation>添加文件</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Subject CAN&apos;T be empty!</source>
+        <translation>主题不能为空！</translation>
+    </message>
+    <message>
+        <source>File NOT exist or CAN&apos;T be opened!</source>
+        <translation>文件不存在或无法打开！</translation>
+    </message>
+    <message>
+        <source>Not enough carrier free space!</source>
+        <translation>载体图片的可用空间不足！</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CBannerLink</name>
+    <message>
+        <source>Quillmere web site</source>
+        <translation>Quillmere 网站</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CBmpDialog</name>
+    <message>
+        <source>Colors: 2 (Mono)</source>
+        <translation>颜色：2（单色）</translation>
+    </message>
+    <message>
+        <source>Colors: 16</source>
+        <translation>颜色：16</translation>
+    </message>
+    <message>
+        <source>Colors: 256</source>
+        <translation>颜色：256</translation>
+    </message>
+    <message>
+        <source>Colors: 16 Bits</source>
+        <translation>颜色：16 位</translation>
+    </message>
+    <message>
+        <source>Colors: 24 Bits</source>
+        <translation>颜色：24 位</translation>
+    </message>
+    <message>
+        <source>Colors: 32 Bits</source>
+        <translation>颜色：32 位</translation>
+    </message>
+    <message>
+        <source>Size: %1 KB</source>
+        <translation>大小：%1 KB</translation>
+    </message>
+    <message>
+        <source>Open Bitmap File</source>
+        <translation>打开位图文件</translation>
+    </message>
+    <message>
+        <source>Bitmap File (*.bmp)</source>
+        <translation>位图文件 (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Display Preview</source>
+        <translation>显示预览</translation>
+    </message>
+    <message>
+        <source>Width: %1 pixels</source>
+        <translation>宽度：%1 像素</translation>
+    </message>
+    <message>
+        <source>Height: %1 pixels</source>
+        <translation>高度：%1 像素</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CCarrierDlg</name>
+    <message>
+        <source>Words hidden in plain pictures.</source>
+        <translation>藏在寻常图片里的文字。</translation>
+    </message>
+    <message>
+        <source>File is MODIFIED!
+
+Do you want to save it?</source>
+        <translation>文件已修改！
+
+是否保存？</translation>
+    </message>
+    <message>
+        <source>Hidden items cannot be recovered without their passwords: keep them safe.</source>
+        <translation>没有密码就无法取回隐藏的信息：请妥善保管密码。</translation>
+    </message>
+    <message>
+        <source>File Information</source>
+        <translation>文件信息</translation>
+    </message>
+    <message>
+        <source>File Name:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>File Status:</source>
+        <translation>文件状态：</translation>
+    </message>
+    <message>
+        <source>Free Space:</source>
+        <translation>可用空间：</translation>
+    </message>
+    <message>
+        <source>Version 3.0</source>
+        <translation>版本 3.0</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Decode</source>
+        <translation>解码</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>保存文件</translation>
+    </message>
+    <message>
+        <source>Save Bitmap File</source>
+        <translation>保存位图文件</translation>
+    </message>
+    <message>
+        <source>Bitmap File (*.bmp)</source>
+        <translation>位图文件 (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Error Saving File!</source>
+        <translation>保存文件出错！</translation>
+    </message>
+    <message>
+        <source>Error Open File!</source>
+        <translation>打开文件出错！</translation>
+    </message>
+    <message>
+        <source>No Files OPENED to decode!</source>
+        <translation>尚未打开任何文件，无法解码！</translation>
+    </message>
+    <message>
+        <source>No items for this password</source>
+        <translation>此密码下没有任何信息</translation>
+    </message>
+    <message>
+        <source>1 item unlocked</source>
+        <translation>已解锁 1 项信息</translation>
+    </message>
+    <message>
+        <source>%1 items unlocked</source>
+        <translation>已解锁 %1 项信息</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>NO file opened!</source>
+        <translation>尚未打开文件！</translation>
+    </message>
+    <message>
+        <source>File NOT exist or CAN&apos;T be opened!</source>
+        <translation>文件不存在或无法打开！</translation>
+    </message>
+    <message>
+        <source>Not enough carrier free space!</source>
+        <translation>载体图片的可用空间不足！</translation>
+    </message>
+    <message>
+        <source>Encode</source>
+        <translation>编码</translation>
+    </message>
+    <message>
+        <source>The information is damaged and CAN&apos;T be read!</source>
+        <translation>该信息已损坏，无法读取！</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>标题</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>日期</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>类别</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete this information?</source>
+        <translation>确实要删除此信息吗？</translation>
+    </message>
+    <message>
+        <source>CAN&apos;T save the file!</source>
+        <translation>无法保存该文件！</translation>
+    </message>
+    <message>
+        <source>File saved OK!</source>
+        <translation>文件已成功保存！</translation>
+    </message>
+    <message>
+        <source>banner.svg</source>
+        <extracomment>The banner picture&apos;s file name; a translation names its own picture, with the motto in its language.</extracomment>
+        <translation>banner_zh_CN.svg</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CGfxOutBarCtrl</name>
+    <message>
+        <source>Navigation bar</source>
+        <translation>导航栏</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CHelpWindow</name>
+    <message>
+        <source>Quillmere Help</source>
+        <translation>Quillmere 帮助</translation>
+    </message>
+    <message>
+        <source>quillmere-help.html</source>
+        <extracomment>The help page&apos;s file name; a translation names its own page, which is shipped beside it.</extracomment>
+        <translation>quillmere-help_zh_CN.html</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CPasswordDlg</name>
+    <message>
+        <source>Input Password</source>
+        <translation>输入密码</translation>
+    </message>
+    <message>
+        <source>Please input the password used to decode:</source>
+        <translation>请输入用于解码的密码：</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Please enter no more than %1 characters.</source>
+        <translation>请输入不超过 %1 个字符。</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CShowMessageDlg</name>
+    <message>
+        <source>Show Message</source>
+        <translation>显示消息</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Subject:</source>
+        <translation>主题：</translation>
+    </message>
+    <message>
+        <source>Content:</source>
+        <translation>内容：</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::Prompt</name>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation>所有文件 (*.*)</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,233 @@
+// Takes the documentation's screenshots: run by scripts/screenshots.sh under
+// Xvfb with a window manager, so that captions and frames show as users see
+// them. Each scene is set up through the program's own classes and captured
+// from the screen with its window frame. Usage: quillmere_screenshots FOLDER SUFFIX
+#include "app/CCarrierApp.h"
+#include "app/CCarrierDlg.h"
+#include "app/CTranslations.h"
+#include "carrier/Carrier.h"
+#include "controls/CGfxOutBarCtrl.h"
+#include "controls/CMSFlexGrid.h"
+#include "dialogs/AddWizard.h"
+#include "dialogs/CBmpDialog.h"
+#include "dialogs/CPasswordDlg.h"
+#include "dialogs/CShowMessageDlg.h"
+#include "dialogs/Prompt.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWizard>
+
+#include <cstdio>
+#include <functional>
+
+using namespace quillmere;
+
+namespace {
+
+QString g_folder;
+QString g_suffix;
+
+void Settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The window with its frame, as the window manager draws it.
+void Shoot(QWidget& window, const char* name)
+{
+    window.raise();
+    window.activateWindow();
+    Settle(700);
+    // The window manager frames a new window a moment after it shows.
+    for (int waited = 0; window.frameGeometry() == window.geometry() && waited < 3000; waited += 100)
+        Settle(100);
+    Settle(200);
+    const QRect frame = window.frameGeometry();
+    const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QString path = QDir(g_folder).filePath(QString::fromLatin1(name) + g_suffix + QStringLiteral(".png"));
+    if (!shot.save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+// Runs `scene` on the next modal window once it shows, then closes it.
+void WhenModal(const std::function<void(QWidget&)>& scene)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, scene] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        scene(*modal);
+    });
+    timer->start(50);
+}
+
+// A landscape: sky, sun and two hills.
+QString WritePicture(const QTemporaryDir& dir)
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 200);
+    sky.setColorAt(0, QColor(110, 160, 220));
+    sky.setColorAt(1, QColor(200, 225, 245));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(245, 195, 80));
+    painter.drawEllipse(QPointF(230, 55), 26, 26);
+    painter.setBrush(QColor(95, 145, 85));
+    painter.drawEllipse(QPointF(80, 230), 170, 95);
+    painter.setBrush(QColor(70, 120, 70));
+    painter.drawEllipse(QPointF(280, 250), 190, 110);
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("holiday.bmp"));
+    image.save(path, "BMP");
+    return path;
+}
+
+QString Tr(const char* context, const char* text)
+{
+    return QCoreApplication::translate(context, text);
+}
+
+// Sample data in the language of the screenshots (it is the user's own text, not the program's).
+QString Sample(const char* english, const char* chinese)
+{
+    return QLocale::system().language() == QLocale::Chinese ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    CCarrierApp app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [SUFFIX]\n", argv[0]);
+        return 2;
+    }
+    g_folder = QString::fromLocal8Bit(argv[1]);
+    g_suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QDir().mkpath(g_folder);
+    QTemporaryDir dir;
+
+    // A carrier with two items under one password, saved and opened again.
+    const QString picture = WritePicture(dir);
+    {
+        CCarrier carrier;
+        const QString note = dir.filePath(QStringLiteral("route-map.txt"));
+        QFile file(note);
+        if (!carrier.LoadBitmapFile(picture.toStdString()) || !file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write("North gate, then the old mill.\n");
+        file.close();
+        if (!carrier.AddMessage(Sample("Meeting at the old mill", "老磨坊见面").toUtf8().toStdString(),
+                                "Nine o'clock, by the water wheel.", "tulip") ||
+            !carrier.AddFile(note.toStdString(), "tulip") || !carrier.SaveBitmapFile(picture.toStdString()))
+            return 1;
+    }
+
+    CCarrierDlg dlg;
+    dlg.show();
+    Prompt::QueueFileAnswer(picture);
+    emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 0);
+    WhenModal([](QWidget& w) {
+        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("tulip"));
+        Shoot(w, "password-dialog");
+        static_cast<QDialog&>(w).accept();
+    });
+    emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 1);
+    dlg.Grid().setFocus();
+    dlg.Grid().SetRow(1);
+    dlg.Grid().SetRowSel(1);
+    Shoot(dlg, "main-actions");
+
+    // The message read back, long enough to need its scroll bar.
+    {
+        CShowMessageDlg message(&dlg);
+        message.m_strSubject = Sample("Meeting at the old mill", "老磨坊见面");
+        QStringList lines;
+        for (int i = 1; i <= 30; ++i)
+            lines << QStringLiteral("%1. ").arg(i) + Sample("Nine o'clock, by the water wheel.", "九点，水车旁边。");
+        message.m_strContent = lines.join(QLatin1Char('\n'));
+        WhenModal([](QWidget& w) {
+            Shoot(w, "show-message");
+            static_cast<QDialog&>(w).accept();
+        });
+        message.exec();
+    }
+
+    // A short box keeps its whole caption.
+    WhenModal([](QWidget& w) {
+        Shoot(w, "message-box");
+        static_cast<QDialog&>(w).accept();
+    });
+    Prompt::Message(&dlg, QMessageBox::Information, Tr("quillmere::CCarrierDlg", "Information"),
+                    Tr("quillmere::CCarrierDlg", "NO file opened!"));
+
+    // The wizard, step by step.
+    WhenModal([&](QWidget& window) {
+        auto& w = static_cast<QWizard&>(window);
+        Shoot(w, "wizard-step1");
+        w.next();
+        w.findChild<QLineEdit*>(QStringLiteral("subjectEdit"))->setText(Sample("Meeting place", "见面地点"));
+        w.findChild<QPlainTextEdit*>(QStringLiteral("contentEdit"))
+            ->setPlainText(Sample("North gate, at nine.", "北门，九点。"));
+        Shoot(w, "wizard-step2-message");
+        w.back();
+        w.findChild<QRadioButton*>(QStringLiteral("diskFileRadio"))->setChecked(true);
+        w.next();
+        w.findChild<QLineEdit*>(QStringLiteral("filePathEdit"))->setText(QStringLiteral("/home/user/notes.txt"));
+        Shoot(w, "wizard-step2-file");
+        w.back();
+        w.findChild<QRadioButton*>(QStringLiteral("instantMessageRadio"))->setChecked(true);
+        w.next();
+        w.next();
+        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret"));
+        Shoot(w, "wizard-step3");
+        w.reject();
+    });
+    AddWizardResult result;
+    RunAddWizard(&dlg, 41230, result);
+
+    // The open dialog with the picture previewed.
+    {
+        CBmpDialog open(&dlg);
+        open.setDirectory(dir.path());
+        WhenModal([&](QWidget&) {
+            auto* model = open.findChild<QFileSystemModel*>();
+            auto* edit = open.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            Settle(500);
+            (void)model;
+            edit->setText(QStringLiteral("holiday.bmp"));
+            Shoot(open, "open-dialog");
+            open.reject();
+        });
+        open.exec();
+    }
+
+    // The Help page.
+    dlg.OutBar().SetSelFolder(1);
+    Settle(300);
+    Shoot(dlg, "main-help");
+    return 0;
+}
