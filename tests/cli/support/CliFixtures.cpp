@@ -92,6 +92,38 @@ bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32
     return WriteBytes(path, out);
 }
 
+bool WriteSparseMonoPicture(const std::string& path, std::int32_t width, std::int32_t height)
+{
+    const std::uint64_t row = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+    const std::uint64_t image = row * static_cast<std::uint64_t>(height);
+    const std::uint32_t offset = 14 + 40 + 2 * 4;
+    std::vector<std::uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    Put(out, static_cast<std::uint32_t>(offset + image), 4);
+    Put(out, 0, 4);
+    Put(out, offset, 4);
+    Put(out, 40, 4);
+    Put(out, static_cast<std::uint32_t>(width), 4);
+    Put(out, static_cast<std::uint32_t>(height), 4);
+    Put(out, 1, 2);
+    Put(out, 1, 2);
+    Put(out, 0, 4);
+    Put(out, static_cast<std::uint32_t>(image), 4);
+    Put(out, 2835, 4);
+    Put(out, 2835, 4);
+    Put(out, 2, 4);
+    Put(out, 0, 4);
+    Put(out, 0x000000, 4);
+    Put(out, 0xFFFFFF, 4);
+    if (!WriteBytes(path, out)) {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(path, offset + image, ec);
+    return !ec;
+}
+
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
