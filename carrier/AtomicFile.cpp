@@ -4,8 +4,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <random>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,6 +120,16 @@ void CAtomicFile::Reset()
 }
 
 CarrierError CAtomicFile::Open(const std::string& path, LinkPolicy links, std::uint64_t expectedSize)
+{
+    try {
+        return OpenFile(path, links, expectedSize);
+    } catch (const std::bad_alloc&) {
+        Discard();
+        return CarrierError::OutOfMemory;
+    }
+}
+
+CarrierError CAtomicFile::OpenFile(const std::string& path, LinkPolicy links, std::uint64_t expectedSize)
 {
     Discard();
     if (path.empty()) {
@@ -279,10 +290,11 @@ bool CAtomicFile::CopyToNamed()
         return false;
     }
     m_method = Method::Named;
-    std::vector<char> buffer(std::size_t{1} << 20);
-    bool ok = true;
+    constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBytes]);
+    bool ok = buffer != nullptr;
     for (off_t offset = 0; ok;) {
-        const ssize_t n = pread(source, buffer.data(), buffer.size(), offset);
+        const ssize_t n = pread(source, buffer.get(), kCopyBytes, offset);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -291,7 +303,7 @@ bool CAtomicFile::CopyToNamed()
             break;
         }
         for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = write(fd, buffer.data() + done, static_cast<std::size_t>(n - done));
+            const ssize_t w = write(fd, buffer.get() + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR) {
                 continue;
             }
@@ -352,6 +364,16 @@ bool CAtomicFile::CommitNamed(bool replace, CarrierError& result)
 }
 
 CarrierError CAtomicFile::Commit(bool replace)
+{
+    try {
+        return CommitFile(replace);
+    } catch (const std::bad_alloc&) {
+        Discard();
+        return CarrierError::OutOfMemory;
+    }
+}
+
+CarrierError CAtomicFile::CommitFile(bool replace)
 {
     if (m_pFile == nullptr) {
         return CarrierError::WriteFailed;

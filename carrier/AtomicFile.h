@@ -61,8 +61,8 @@ public:
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
     // Prepares writing `path`. `expectedSize`, when known, is reserved before
-    // an in-place rewrite starts. TargetNotRegularFile, TargetWriteProtected or
-    // WriteFailed on failure.
+    // an in-place rewrite starts. TargetNotRegularFile, TargetWriteProtected,
+    // OutOfMemory or WriteFailed on failure.
     [[nodiscard]] CarrierError Open(const std::string& path, LinkPolicy links = LinkPolicy::Follow,
                                     std::uint64_t expectedSize = 0);
     // The stream to write to; null unless open.
@@ -78,6 +78,8 @@ public:
     [[nodiscard]] Method WriteMethod() const { return m_method; }
 
 private:
+    [[nodiscard]] CarrierError OpenFile(const std::string& path, LinkPolicy links, std::uint64_t expectedSize);
+    [[nodiscard]] CarrierError CommitFile(bool replace);
     [[nodiscard]] CarrierError OpenInPlace(std::uint64_t expectedSize);
     [[nodiscard]] bool CommitUnnamed(bool replace, CarrierError& result);
     [[nodiscard]] bool CommitNamed(bool replace, CarrierError& result);

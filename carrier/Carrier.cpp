@@ -86,10 +86,19 @@ bool CCarrier::ChangedOnDisk(const std::string& path) const
     if (!current.m_bValid) {
         return false;
     }
-    const std::string canonical = FileStamp::CanonicalPath(path);
-    for (const KnownFile& known : m_knownFiles) {
-        if (known.m_stamp.SameFile(current) || (!canonical.empty() && known.m_strPath == canonical)) {
-            return !known.m_stamp.SameVersion(current);
+    try {
+        const std::string canonical = FileStamp::CanonicalPath(path);
+        for (const KnownFile& known : m_knownFiles) {
+            if (known.m_stamp.SameFile(current) || (!canonical.empty() && known.m_strPath == canonical)) {
+                return !known.m_stamp.SameVersion(current);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Without memory to compare names, only the file itself is compared.
+        for (const KnownFile& known : m_knownFiles) {
+            if (known.m_stamp.SameFile(current)) {
+                return !known.m_stamp.SameVersion(current);
+            }
         }
     }
     return false;
@@ -97,18 +106,18 @@ bool CCarrier::ChangedOnDisk(const std::string& path) const
 
 void CCarrier::RememberFile(const std::string& path, const FileStamp& stamp)
 {
-    const std::string canonical = FileStamp::CanonicalPath(path);
-    if (canonical.empty() || !stamp.m_bValid) {
-        return;
-    }
-    for (KnownFile& known : m_knownFiles) {
-        if (known.m_strPath == canonical || known.m_stamp.SameFile(stamp)) {
-            known.m_strPath = canonical;
-            known.m_stamp = stamp;
+    try {
+        const std::string canonical = FileStamp::CanonicalPath(path);
+        if (canonical.empty() || !stamp.m_bValid) {
             return;
         }
-    }
-    try {
+        for (KnownFile& known : m_knownFiles) {
+            if (known.m_strPath == canonical || known.m_stamp.SameFile(stamp)) {
+                known.m_strPath = canonical;
+                known.m_stamp = stamp;
+                return;
+            }
+        }
         m_knownFiles.push_back({canonical, stamp});
     } catch (const std::bad_alloc&) {
         // Only a question before a later save is lost.

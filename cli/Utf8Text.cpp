@@ -49,19 +49,28 @@ bool IsControlSequence(std::string_view text, std::size_t i, std::size_t length)
     return c < 0x20 || c == 0x7F || (c == 0xC2 && length == 2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
 }
 
+namespace {
+
+// Appends the sequence of `length` bytes at text[i] (0: a byte that is not
+// valid UTF-8) as a terminal may show it; returns the index after it.
+std::size_t AppendShown(std::string_view text, std::size_t i, std::size_t length, std::string& out)
+{
+    if (length == 0 || IsControlSequence(text, i, length)) {
+        out += UTF8_REPLACEMENT;
+        return i + (length == 0 ? 1 : length);
+    }
+    out.append(text, i, length);
+    return i + length;
+}
+
+} // namespace
+
 std::string PrintableText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0 || IsControlSequence(text, i, length)) {
-            out += UTF8_REPLACEMENT;
-            i += length == 0 ? 1 : length;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
+        i = AppendShown(text, i, Utf8SequenceLength(text, i), out);
     }
     return out;
 }
@@ -130,13 +139,7 @@ std::string CTerminalText::Take(std::string_view piece)
             m_pending = text.substr(i);
             break;
         }
-        if (length == 0 || IsControlSequence(text, i, length)) {
-            out += UTF8_REPLACEMENT;
-            i += length == 0 ? 1 : length;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
+        i = AppendShown(text, i, length, out);
     }
     return out;
 }

@@ -8,7 +8,6 @@
 #include "tests/carrier/ItemTestKit.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <random>
@@ -80,15 +79,6 @@ private:
     bool m_bKeep;
     std::size_t m_nRefuseAfter;
 };
-
-Bytes Zlib9(const Bytes& data)
-{
-    uLongf length = compressBound(static_cast<uLong>(data.size()));
-    Bytes out(length);
-    EXPECT_EQ(compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
-    out.resize(length);
-    return out;
-}
 
 TEST(StreamingTest, PiecesGiveTheSameStoredBytesAsOneCall)
 {
