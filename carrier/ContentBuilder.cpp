@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -177,7 +178,7 @@ CarrierError CContentBuilder::Finish()
     std::vector<std::uint8_t>& stored = Stored();
     const auto padded = static_cast<std::size_t>(PaddedLength(m_nStoredLength));
     stored.resize(padded);
-    std::memset(stored.data() + m_nStoredLength, 0, padded - static_cast<std::size_t>(m_nStoredLength));
+    std::fill(stored.begin() + static_cast<std::ptrdiff_t>(m_nStoredLength), stored.end(), std::uint8_t{0});
     stored.shrink_to_fit();
     return CarrierError::None;
 }
