@@ -27,6 +27,11 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// Asked before saving over a file that another program wrote since it was opened (or last saved).
+const char* const kChangedOnDiskQuestion =
+    QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                      "This file was changed by another program since it was opened.\n\nDo you want to replace it?");
+
 } // namespace
 
 void CCarrierDlg::OnOutBarNotify(int wParam, int lParam)
@@ -70,6 +75,11 @@ bool CCarrierDlg::SaveBitmapFile()
     const QString path =
         Prompt::SaveFile(this, tr("Save Bitmap File"), tr("Bitmap File (*.bmp)"), QStringLiteral("bmp"), QString());
     if (path.isEmpty())
+        return false;
+    // Saving would lose the other program's work: only when the user says so.
+    if (m_carrier.ChangedOnDisk(LocalPath(path)) &&
+        Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kChangedOnDiskQuestion),
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     bool bSaved = false;
     {

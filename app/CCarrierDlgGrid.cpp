@@ -20,6 +20,31 @@ namespace {
 const char* const kDamagedItem =
     QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "The information is damaged and CAN'T be read!");
 
+// Hands a file item's content on to the file piece by piece.
+class CSaveFileSink : public CContentSink
+{
+public:
+    explicit CSaveFileSink(QSaveFile& file) : m_file(file) {}
+    bool Write(const std::uint8_t* data, std::size_t size) override
+    {
+        const auto length = static_cast<qint64>(size);
+        return m_file.write(reinterpret_cast<const char*>(data), length) == length;
+    }
+
+private:
+    QSaveFile& m_file;
+};
+
+// Streams a file item into the file: memory stays bounded whatever length the item declares.
+bool WriteFileItem(CCarrier& carrier, std::uint32_t index, const QString& path, CarrierError& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    CSaveFileSink sink(file);
+    return carrier.ReadItemContent(index, sink, &error) && file.commit();
+}
+
 // The stored title of a file item may carry folders; offer only its last component.
 QString LastPathComponent(const QString& title)
 {
@@ -130,11 +155,25 @@ void CCarrierDlg::ReadItemBack(int itemIndex)
     const QString title = QString::fromStdString(item.m_strTitle);
     const bool bFile = (item.m_nFlags & ITEM_KIND_MASK) != 0;
 
-    QString path;
     if (bFile) {
-        path = Prompt::SaveFile(this, tr("Save File"), Prompt::AllFilesFilter(), QString(), LastPathComponent(title));
+        const QString path =
+            Prompt::SaveFile(this, tr("Save File"), Prompt::AllFilesFilter(), QString(), LastPathComponent(title));
         if (path.isEmpty())
             return;
+        CarrierError error = CarrierError::None;
+        bool bWritten = false;
+        {
+            CWaitCursor wait;
+            bWritten = WriteFileItem(m_carrier, index, path, error);
+        }
+        // A damaged item is reported, never written as if it were whole (the partial file is dropped).
+        if (error == CarrierError::ItemDamaged)
+            Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr(kDamagedItem));
+        else if (!bWritten)
+            Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("CAN'T save the file!"));
+        else
+            Prompt::Message(this, QMessageBox::Information, tr("Information"), tr("File saved OK!"));
+        return;
     }
 
     std::vector<std::uint8_t> content;
@@ -143,32 +182,19 @@ void CCarrierDlg::ReadItemBack(int itemIndex)
         CWaitCursor wait;
         bRead = m_carrier.ReadItemContent(index, content);
     }
-    // A damaged item is reported, never shown garbled or written as if it were whole.
+    // A damaged item is reported, never shown garbled.
     if (!bRead) {
         Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr(kDamagedItem));
         return;
     }
 
-    if (!bFile) {
-        CShowMessageDlg dlg(this);
-        dlg.m_strSubject = title;
-        // The content is text up to its first zero byte.
-        const auto end = std::find(content.begin(), content.end(), std::uint8_t{0});
-        dlg.m_strContent = QString::fromUtf8(reinterpret_cast<const char*>(content.data()),
-                                             static_cast<qsizetype>(end - content.begin()));
-        dlg.exec();
-        return;
-    }
-
-    QSaveFile file(path);
-    const auto size = static_cast<qint64>(content.size());
-    const bool bWritten = file.open(QIODevice::WriteOnly) &&
-                          file.write(reinterpret_cast<const char*>(content.data()), size) == size && file.commit();
-    if (!bWritten) {
-        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("CAN'T save the file!"));
-        return;
-    }
-    Prompt::Message(this, QMessageBox::Information, tr("Information"), tr("File saved OK!"));
+    CShowMessageDlg dlg(this);
+    dlg.m_strSubject = title;
+    // The content is text up to its first zero byte.
+    const auto end = std::find(content.begin(), content.end(), std::uint8_t{0});
+    dlg.m_strContent =
+        QString::fromUtf8(reinterpret_cast<const char*>(content.data()), static_cast<qsizetype>(end - content.begin()));
+    dlg.exec();
 }
 
 } // namespace quillmere

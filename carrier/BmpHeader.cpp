@@ -138,10 +138,13 @@ CarrierError ParseBmpLayout(const std::uint8_t* head, std::size_t headSize, std:
     // Both dimensions are positive 31-bit values, so these products fit 64 bits.
     const std::uint64_t w = static_cast<std::uint64_t>(width);
     const std::uint64_t h = static_cast<std::uint64_t>(height);
-    const std::uint64_t pixelSize = w * h * 3;
-    if (pixelSize > UINT32_MAX) {
+    // Decided here, before anything is allocated: loading then needs the
+    // 24-bit buffer and a small staging area, nothing in proportion to what
+    // the header merely claims.
+    if (w * h > MAX_PICTURE_PIXELS) {
         return CarrierError::TooLarge;
     }
+    const std::uint64_t pixelSize = w * h * 3;
 
     std::uint64_t tableSize = clrUsed;
     if (tableSize == 0 && bits <= 8) {
@@ -164,7 +167,7 @@ CarrierError ParseBmpLayout(const std::uint8_t* head, std::size_t headSize, std:
 
     result.pixelOffset = U32(head + 10);
     result.sourceRowBytes = SourceRowBytes(w, bits);
-    // At most 4 x 2^32 / 3 bytes of rows after the size check above: no overflow.
+    // At most 4 x 2^28 bytes of rows after the size check above: no overflow.
     if (result.pixelOffset > fileSize || result.sourceRowBytes * h > fileSize - result.pixelOffset) {
         return CarrierError::Truncated;
     }

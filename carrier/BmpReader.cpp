@@ -15,61 +15,22 @@
 //   the first 2^bits are read. An index at or past the table gives black.
 // - planes != 1 is BadHeader. The file-size and image-size fields are not
 //   trusted: the rows must fit between the pixel-data offset and the end of
-//   the file, else Truncated. width x height x 3 above 32 bits is TooLarge.
-//   Both are decided from the headers before anything is allocated; an
+//   the file, else Truncated. More than MAX_PICTURE_PIXELS is TooLarge. Both
+//   are decided from the headers before anything is allocated, so loading
+//   needs the 24-bit buffer plus a staging area of at most 1 MiB; an
 //   allocation that fails gives OutOfMemory.
+// - Only regular files are read (through CInputFile): a FIFO or device as a
+//   picture is refused without blocking.
 #include "carrier/BmpReader.h"
 
 #include "carrier/BmpConvert.h"
 #include "carrier/BmpHeader.h"
 
-#include <cstdio>
 #include <new>
-#include <sys/stat.h>
 
 namespace quillmere {
 
 namespace {
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-bool SeekTo(std::FILE* file, std::uint64_t offset)
-{
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-bool FileSize(std::FILE* file, std::uint64_t& size)
-{
-#ifdef _WIN32
-    struct _stat64 info;
-    if (_fstat64(_fileno(file), &info) != 0) {
-        return false;
-    }
-#else
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0) {
-        return false;
-    }
-#endif
-    if (info.st_size < 0) {
-        return false;
-    }
-    size = static_cast<std::uint64_t>(info.st_size);
-    return true;
-}
-
-bool ReadExactly(std::FILE* file, std::uint8_t* out, std::size_t count)
-{
-    return std::fread(out, 1, count, file) == count;
-}
 
 void Commit(const BmpLayout& layout, std::unique_ptr<std::uint8_t[]> pixels, BmpImage& image)
 {
@@ -86,15 +47,12 @@ void Commit(const BmpLayout& layout, std::unique_ptr<std::uint8_t[]> pixels, Bmp
 // Rows staged per read when the file's rows cannot go straight into the result.
 constexpr std::size_t kStagingBytes = std::size_t{1} << 20;
 
-CarrierError ReadRows(std::FILE* file, const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels)
+CarrierError ReadRows(CInputFile& file, const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels)
 {
-    if (!SeekTo(file, layout.pixelOffset)) {
-        return CarrierError::FileRead;
-    }
     const auto height = static_cast<std::uint32_t>(layout.height);
     const auto rowBytes = static_cast<std::size_t>(layout.sourceRowBytes);
     if (layout.bitCount == 24 && rowBytes == static_cast<std::size_t>(layout.width) * 3) {
-        return ReadExactly(file, pixels, layout.pixelSize) ? CarrierError::None : CarrierError::FileRead;
+        return file.ReadAt(layout.pixelOffset, pixels, layout.pixelSize);
     }
     std::uint32_t chunkRows = static_cast<std::uint32_t>(kStagingBytes / rowBytes);
     if (chunkRows == 0) {
@@ -107,11 +65,14 @@ CarrierError ReadRows(std::FILE* file, const BmpLayout& layout, const BmpPalette
     if (!staging) {
         return CarrierError::OutOfMemory;
     }
+    std::uint64_t offset = layout.pixelOffset;
     for (std::uint32_t row = 0; row < height; row += chunkRows) {
         const std::uint32_t rows = height - row < chunkRows ? height - row : chunkRows;
-        if (!ReadExactly(file, staging.get(), rowBytes * rows)) {
-            return CarrierError::FileRead;
+        const CarrierError read = file.ReadAt(offset, staging.get(), rowBytes * rows);
+        if (read != CarrierError::None) {
+            return read;
         }
+        offset += static_cast<std::uint64_t>(rowBytes) * rows;
         ConvertBmpRows(layout, palette, staging.get(), row, rows, pixels);
     }
     return CarrierError::None;
@@ -141,22 +102,19 @@ CarrierError ReadBmp(const std::uint8_t* data, std::size_t size, BmpImage& image
     return CarrierError::None;
 }
 
-CarrierError ReadBmpFile(const std::string& path, BmpImage& image)
+CarrierError ReadBmpFile(CInputFile& file, BmpImage& image)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        return CarrierError::FileOpen;
+    if (!file.IsOpen() || !file.IsRegular()) {
+        return CarrierError::NotRegularFile;
     }
-    std::uint64_t fileSize = 0;
-    if (!FileSize(file.get(), fileSize)) {
-        return CarrierError::FileRead;
-    }
+    const std::uint64_t fileSize = file.Size();
     // Only the headers and colour table first: a huge or bogus file is judged
     // before its rows are read.
     std::uint8_t head[kBmpMaxHeadBytes];
     const std::size_t headSize = fileSize < kBmpMaxHeadBytes ? static_cast<std::size_t>(fileSize) : kBmpMaxHeadBytes;
-    if (!ReadExactly(file.get(), head, headSize)) {
-        return CarrierError::FileRead;
+    const CarrierError headRead = file.ReadAt(0, head, headSize);
+    if (headRead != CarrierError::None) {
+        return headRead;
     }
     BmpLayout layout;
     const CarrierError parsed = ParseBmpLayout(head, headSize, fileSize, layout);
@@ -169,12 +127,22 @@ CarrierError ReadBmpFile(const std::string& path, BmpImage& image)
     }
     BmpPalette palette;
     ReadBmpPalette(head, layout, palette);
-    const CarrierError read = ReadRows(file.get(), layout, palette, pixels.get());
+    const CarrierError read = ReadRows(file, layout, palette, pixels.get());
     if (read != CarrierError::None) {
         return read;
     }
     Commit(layout, std::move(pixels), image);
     return CarrierError::None;
+}
+
+CarrierError ReadBmpFile(const std::string& path, BmpImage& image)
+{
+    CInputFile file;
+    const CarrierError opened = file.OpenRegular(path);
+    if (opened != CarrierError::None) {
+        return opened;
+    }
+    return ReadBmpFile(file, image);
 }
 
 } // namespace quillmere

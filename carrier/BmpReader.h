@@ -1,6 +1,7 @@
 #pragma once
 
 #include "carrier/CarrierError.h"
+#include "carrier/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,10 @@ struct BmpImage
 // Parses a whole BMP file held in memory. On failure `image` is untouched.
 [[nodiscard]] CarrierError ReadBmp(const std::uint8_t* data, std::size_t size, BmpImage& image);
 
-// Reads the file at `path` and parses it. On failure `image` is untouched.
+// Reads an opened regular file and parses it. On failure `image` is untouched.
+[[nodiscard]] CarrierError ReadBmpFile(CInputFile& file, BmpImage& image);
+
+// Opens the file at `path` (regular files only) and reads it as above.
 [[nodiscard]] CarrierError ReadBmpFile(const std::string& path, BmpImage& image);
 
 } // namespace quillmere

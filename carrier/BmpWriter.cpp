@@ -64,18 +64,16 @@ bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixel
     Put32(&header[42], static_cast<std::uint32_t>(info.yPelsPerMeter));
     Put32(&header[46], 0);
     Put32(&header[50], info.clrImportant);
-    if (!WriteAll(file, header.data(), header.size())) {
-        return false;
-    }
-
     if (paddedRow == rowBytes) {
-        if (!WriteAll(file, pixels, static_cast<std::size_t>(imageSize))) {
+        if (!WriteAll(file, header.data(), header.size()) ||
+            !WriteAll(file, pixels, static_cast<std::size_t>(imageSize))) {
             return false;
         }
         return std::fflush(file) == 0;
     }
 
-    // Stage several padded rows at a time: few large writes, zero padding.
+    // Stage several padded rows at a time: few large writes, zero padding. The
+    // staging area comes first, so that a failed allocation writes nothing.
     const auto padded = static_cast<std::size_t>(paddedRow);
     const auto unpadded = static_cast<std::size_t>(rowBytes);
     std::size_t chunkRows = kStagingBytes / padded;
@@ -90,6 +88,9 @@ bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixel
         return false;
     }
     std::memset(staging.get(), 0, padded * chunkRows);
+    if (!WriteAll(file, header.data(), header.size())) {
+        return false;
+    }
     const auto rowCount = static_cast<std::size_t>(height);
     for (std::size_t row = 0; row < rowCount; row += chunkRows) {
         const std::size_t rows = rowCount - row < chunkRows ? rowCount - row : chunkRows;

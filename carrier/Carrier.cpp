@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 
 #include "crypto/Md5.h"
+#include "crypto/SecureWipe.h"
 
 #include <new>
 
@@ -26,14 +27,30 @@ void SetError(CarrierError* error, CarrierError value)
 
 } // namespace
 
+HiddenItem::~HiddenItem()
+{
+    SecureWipe(m_key.data(), m_key.size());
+}
+
 CCarrier::CCarrier() = default;
 
 CCarrier::~CCarrier() = default;
 
 bool CCarrier::LoadBitmapFile(const std::string& path, CarrierError* error)
 {
+    CInputFile file;
+    const CarrierError opened = file.OpenRegular(path);
+    if (opened != CarrierError::None) {
+        SetError(error, opened);
+        return false;
+    }
+    return LoadBitmapFile(file, path, error);
+}
+
+bool CCarrier::LoadBitmapFile(CInputFile& file, const std::string& path, CarrierError* error)
+{
     BmpImage image;
-    const CarrierError result = ReadBmpFile(path, image);
+    const CarrierError result = ReadBmpFile(file, image);
     if (result != CarrierError::None) {
         SetError(error, result);
         return false;
@@ -44,15 +61,67 @@ bool CCarrier::LoadBitmapFile(const std::string& path, CarrierError* error)
         SetError(error, CarrierError::BadHeader);
         return false;
     }
+    std::vector<KnownFile> known;
+    try {
+        known.push_back({FileStamp::CanonicalPath(path), file.Stamp()});
+    } catch (const std::bad_alloc&) {
+        SetError(error, CarrierError::OutOfMemory);
+        return false;
+    }
     // Nothing below can fail: the old picture is replaced in one step.
     m_pBuffer = std::move(image.pixels);
     m_nBufferSize = image.pixelSize;
     m_hBitmap = std::move(image);
     m_bLoaded = true;
     m_bModified = false;
+    m_knownFiles.swap(known);
     ScanItems();
     SetError(error, CarrierError::None);
     return true;
+}
+
+bool CCarrier::ChangedOnDisk(const std::string& path) const
+{
+    const FileStamp current = FileStamp::OfPath(path);
+    if (!current.m_bValid) {
+        return false;
+    }
+    try {
+        const std::string canonical = FileStamp::CanonicalPath(path);
+        for (const KnownFile& known : m_knownFiles) {
+            if (known.m_stamp.SameFile(current) || (!canonical.empty() && known.m_strPath == canonical)) {
+                return !known.m_stamp.SameVersion(current);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Without memory to compare names, only the file itself is compared.
+        for (const KnownFile& known : m_knownFiles) {
+            if (known.m_stamp.SameFile(current)) {
+                return !known.m_stamp.SameVersion(current);
+            }
+        }
+    }
+    return false;
+}
+
+void CCarrier::RememberFile(const std::string& path, const FileStamp& stamp)
+{
+    try {
+        const std::string canonical = FileStamp::CanonicalPath(path);
+        if (canonical.empty() || !stamp.m_bValid) {
+            return;
+        }
+        for (KnownFile& known : m_knownFiles) {
+            if (known.m_strPath == canonical || known.m_stamp.SameFile(stamp)) {
+                known.m_strPath = canonical;
+                known.m_stamp = stamp;
+                return;
+            }
+        }
+        m_knownFiles.push_back({canonical, stamp});
+    } catch (const std::bad_alloc&) {
+        // Only a question before a later save is lost.
+    }
 }
 
 bool CCarrier::VerifyDigest(const std::uint8_t* buffer, std::uint32_t size)

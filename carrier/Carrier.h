@@ -2,6 +2,9 @@
 
 #include "carrier/BmpReader.h"
 #include "carrier/CarrierError.h"
+#include "carrier/ContentStream.h"
+#include "carrier/FileStamp.h"
+#include "carrier/InputFile.h"
 
 #include <array>
 #include <cstddef>
@@ -28,9 +31,14 @@ constexpr std::uint32_t ITEM_KIND_FILE = 1;
 constexpr std::size_t MAX_PASSWORD_BYTES = 15;
 constexpr std::size_t MAX_TITLE_BYTES = 255;
 
-// One directory entry.
+// One directory entry. Its key may hold the password, so it is wiped when the entry goes.
 struct HiddenItem
 {
+    HiddenItem() = default;
+    ~HiddenItem();
+    HiddenItem(const HiddenItem&) = default;
+    HiddenItem& operator=(const HiddenItem&) = default;
+
     // Locked: the stored password verifier. Added or unlocked: the password's
     // bytes followed by zero bytes.
     std::array<std::uint8_t, 16> m_key{};
@@ -51,8 +59,15 @@ public:
     CCarrier& operator=(const CCarrier&) = delete;
 
     // --- Picture ---------------------------------------------------------
-    // Loads a BMP file; on failure the carrier stays exactly as it was.
+    // Loads a BMP file; on failure the carrier stays exactly as it was. Only a
+    // regular file is read (a FIFO or device is refused without blocking).
     [[nodiscard]] bool LoadBitmapFile(const std::string& path, CarrierError* error = nullptr);
+    // The same from a file the caller opened (and may hold locked) as `path`.
+    [[nodiscard]] bool LoadBitmapFile(CInputFile& file, const std::string& path, CarrierError* error = nullptr);
+    // Whether saving to `path` would replace a file that changed on disk since
+    // this carrier was loaded from it or last saved to it (also when it was
+    // replaced by another file of that name). False when nothing is there.
+    [[nodiscard]] bool ChangedOnDisk(const std::string& path) const;
     [[nodiscard]] bool IsLoaded() const { return m_bLoaded; }
     [[nodiscard]] bool IsModified() const { return m_bModified; }
     [[nodiscard]] std::int32_t Width() const { return m_hBitmap.width; }
@@ -93,6 +108,15 @@ public:
     [[nodiscard]] bool AddMessage(std::string_view subject, std::string_view content, std::string_view password,
                                   CarrierError* error = nullptr);
     [[nodiscard]] bool AddFile(const std::string& path, std::string_view password, CarrierError* error = nullptr);
+    // The same from content read piece by piece: the title is the message's
+    // subject or the file's name. Input that cannot fit the free space however
+    // well it compresses is refused as NotEnoughSpace as soon as that is
+    // certain, so an endless input ends; memory stays within about half the
+    // free buffer bytes plus zlib's state. See ContentBuilder.h.
+    [[nodiscard]] bool AddMessage(std::string_view subject, CContentSource& content, std::string_view password,
+                                  CarrierError* error = nullptr);
+    [[nodiscard]] bool AddFile(CContentSource& content, std::string_view title, std::string_view password,
+                               CarrierError* error = nullptr);
     // Whether AddMessage would find room for this message now: the same sizing, nothing written.
     [[nodiscard]] bool MessageFits(std::string_view subject, std::string_view content) const;
     // Whether AddFile would find room for the file now. The file's size settles it where it can; the file is
@@ -104,6 +128,12 @@ public:
     // Reads an unlocked item's content (decompressed) into `content`.
     [[nodiscard]] bool ReadItemContent(std::uint32_t index, std::vector<std::uint8_t>& content,
                                        CarrierError* error = nullptr);
+    // Streams it into `sink` in pieces of at most 64 KiB: memory stays bounded
+    // whatever the item declares. A damaged item stops as ItemDamaged as soon
+    // as that shows (its output passing the declared length at the latest),
+    // after some of its bytes may have gone to the sink; a refusing sink stops
+    // it as WriteFailed.
+    [[nodiscard]] bool ReadItemContent(std::uint32_t index, CContentSink& sink, CarrierError* error = nullptr);
     [[nodiscard]] bool RemoveItem(std::uint32_t index);
     // True when the 16 bytes of a equal those of b, position by position.
     [[nodiscard]] static bool MatchVerifier(const std::array<std::uint8_t, 16>& a,
@@ -111,16 +141,24 @@ public:
 
     // --- Saving --------------------------------------------------------------
     // Writes count and digest into the buffer and the picture to `path`
-    // (atomically: temporary file in the same folder, then rename).
+    // (atomically where the system allows, see CAtomicFile). A target the
+    // user may not write is refused as TargetWriteProtected.
     [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierError* error = nullptr);
 
 private:
+    struct KnownFile
+    {
+        std::string m_strPath; // canonical
+        FileStamp m_stamp;
+    };
+
     void ScanItems();
+    // Remembers the version of the file at `path` that matches the carrier.
+    void RememberFile(const std::string& path, const FileStamp& stamp);
     void ClearDirectory();
-    // Shared tail of AddMessage and AddFile. `content` holds the content's
-    // bytes followed by room up to a multiple of 16; it is used as scratch.
-    [[nodiscard]] bool AddItem(std::uint32_t kind, std::string_view title, std::vector<std::uint8_t>& content,
-                               std::size_t contentLength, std::string_view password, CarrierError* error);
+    // Shared by AddMessage and AddFile.
+    [[nodiscard]] bool AddItem(std::uint32_t kind, std::string_view title, CContentSource& content,
+                               std::string_view password, CarrierError* error);
 
     std::uint32_t m_nBufferSize = 0;
     std::uint32_t m_nDataEnd = CARRIER_DATA_START;
@@ -131,6 +169,7 @@ private:
     bool m_bModified = false;
     bool m_bLoaded = false;
     bool m_bDigestValid = false;
+    std::vector<KnownFile> m_knownFiles;
 };
 
 } // namespace quillmere

@@ -9,6 +9,8 @@ const char* CarrierErrorText(CarrierError error)
         return "no error";
     case CarrierError::FileOpen:
         return "the file cannot be opened";
+    case CarrierError::NotRegularFile:
+        return "not a regular file";
     case CarrierError::FileRead:
         return "the file cannot be read";
     case CarrierError::NotBmp:
@@ -34,9 +36,9 @@ const char* CarrierErrorText(CarrierError error)
     case CarrierError::BitCountUnsupported:
         return "this number of bits per pixel is not supported";
     case CarrierError::TooLarge:
-        return "picture is too large";
+        return "picture is too large (at most 268435456 pixels, e.g. 16384 x 16384)";
     case CarrierError::OutOfMemory:
-        return "not enough memory for the picture";
+        return "not enough memory";
     case CarrierError::NotLoaded:
         return "no picture is loaded";
     case CarrierError::NotEnoughSpace:
@@ -49,6 +51,8 @@ const char* CarrierErrorText(CarrierError error)
         return "password is empty";
     case CarrierError::PasswordTooLong:
         return "password is longer than 15 bytes";
+    case CarrierError::PasswordHasZeroByte:
+        return "password contains a zero byte";
     case CarrierError::SourceFileUnreadable:
         return "the file to hide cannot be read";
     case CarrierError::NoSuchItem:
@@ -61,6 +65,10 @@ const char* CarrierErrorText(CarrierError error)
         return "the target is not a regular file";
     case CarrierError::TargetExists:
         return "the file exists already";
+    case CarrierError::TargetWriteProtected:
+        return "the file is write-protected";
+    case CarrierError::FileLocked:
+        return "another program is writing this file; try again later";
     case CarrierError::WriteFailed:
         return "writing the file failed";
     }

@@ -9,6 +9,7 @@ enum class CarrierError
     None = 0,
     // Opening and parsing a picture.
     FileOpen,          // the file cannot be opened
+    NotRegularFile,    // a FIFO, device, socket or folder where a picture file is expected
     FileRead,          // reading it failed
     NotBmp,            // no "BM" signature or not a BMP at all
     Truncated,         // headers, colour table or pixel rows run past the end of the file
@@ -21,8 +22,8 @@ enum class CarrierError
     BitFieldsUnsupported, // 16-bit bit fields other than 5-5-5, or bit fields at another depth
     ColorsUsedInvalid,    // colours-used set on a true-colour picture
     BitCountUnsupported,
-    TooLarge,    // width x height x 3 does not fit 32 bits
-    OutOfMemory, // the pixel buffer could not be allocated
+    TooLarge,    // more than MAX_PICTURE_PIXELS, or a 24-bit file that would pass 4 GiB
+    OutOfMemory, // an allocation failed (picture, item or file alike)
     // Working with items.
     NotLoaded,
     NotEnoughSpace,
@@ -30,13 +31,16 @@ enum class CarrierError
     TitleTooLong,
     PasswordEmpty,
     PasswordTooLong,
+    PasswordHasZeroByte,  // it would end at that byte where it is read back from an item's key
     SourceFileUnreadable, // the file to hide cannot be opened or read completely
     NoSuchItem,
     ItemLocked,
     ItemDamaged, // its content cannot be deciphered or decompressed
     // Saving.
     TargetNotRegularFile,
-    TargetExists, // the output exists and was not to be replaced
+    TargetExists,         // the output exists and was not to be replaced
+    TargetWriteProtected, // the output exists and the user may not write it
+    FileLocked,           // another program is writing the carrier (its lock did not come free in time)
     WriteFailed,
 };
 

@@ -21,8 +21,10 @@ bool CCarrier::SaveBitmapFile(const std::string& path, CarrierError* error)
     if (!m_bLoaded || m_nBufferSize < CARRIER_DATA_START) {
         return fail(CarrierError::NotLoaded);
     }
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(m_hBitmap.width) * 3 + 3) / 4 * 4;
+    const std::uint64_t fileSize = 54 + rowBytes * static_cast<std::uint64_t>(m_hBitmap.height);
     CAtomicFile file;
-    const CarrierError opened = file.Open(path);
+    const CarrierError opened = file.Open(path, CAtomicFile::LinkPolicy::Follow, fileSize);
     if (opened != CarrierError::None) {
         return fail(opened);
     }
@@ -58,6 +60,8 @@ bool CCarrier::SaveBitmapFile(const std::string& path, CarrierError* error)
         return fail(committed);
     }
     m_bModified = false;
+    // The file now holds this carrier: a later save over it asks nothing unless it changes again.
+    RememberFile(file.TargetPath(), FileStamp::OfPath(file.TargetPath()));
     if (error != nullptr) {
         *error = CarrierError::None;
     }

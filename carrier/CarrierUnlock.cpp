@@ -4,6 +4,8 @@
 #include "carrier/PasswordBlock.h"
 #include "carrier/PayloadCipher.h"
 
+#include "crypto/SecureWipe.h"
+
 #include <algorithm>
 #include <new>
 
@@ -62,7 +64,11 @@ std::uint32_t CCarrier::UnlockItems(std::string_view password)
     if (!m_bLoaded || password.empty() || password.size() > MAX_PASSWORD_BYTES) {
         return 0;
     }
-    const PasswordBlock block = MakePasswordBlock(password);
+    // Refused by every add: no item is hidden under a password with a zero byte.
+    if (password.find('\0') != std::string_view::npos) {
+        return 0;
+    }
+    PasswordBlock block = MakePasswordBlock(password);
     const PasswordBlock verifier = MakePasswordVerifier(password);
     std::uint32_t unlocked = 0;
     for (std::uint32_t i = 0; i < m_nItemCount; ++i) {
@@ -83,6 +89,7 @@ std::uint32_t CCarrier::UnlockItems(std::string_view password)
         item.m_bUnlocked = true;
         ++unlocked;
     }
+    SecureWipe(block.data(), block.size());
     return unlocked;
 }
 

@@ -25,23 +25,4 @@ void PlanTitle(std::string_view title, ItemHeader& header, std::vector<std::uint
     header.m_nStoredTitleLength = header.m_nTitleLength;
 }
 
-void PlanContent(const std::uint8_t* content, std::size_t length, ItemHeader& header,
-                 std::vector<std::uint8_t>& compressed)
-{
-    header.m_nContentLength = static_cast<std::uint32_t>(length);
-    header.m_nStoredContentLength = header.m_nContentLength;
-    header.m_nFlags &= ~ITEM_CONTENT_COMPRESSED;
-    compressed.clear();
-    if (length == 0) {
-        return;
-    }
-    const std::size_t stored = CompressPart(content, length, compressed);
-    if (KeepCompressedContent(length, stored)) {
-        header.m_nFlags |= ITEM_CONTENT_COMPRESSED;
-        header.m_nStoredContentLength = static_cast<std::uint32_t>(stored);
-    } else {
-        compressed = std::vector<std::uint8_t>();
-    }
-}
-
 } // namespace quillmere

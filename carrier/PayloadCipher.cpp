@@ -2,6 +2,7 @@
 
 #include "carrier/KeyText.h"
 #include "crypto/AesCipher.h"
+#include "crypto/SecureWipe.h"
 
 namespace quillmere {
 
@@ -19,20 +20,20 @@ bool Run(std::uint8_t direction, std::string_view password, const std::uint8_t* 
     }
     KeyText key{};
     MakeKeyText(key, password);
-    if (theCipher.SetKey(direction, 128, key.data()) != 1 || theCipher.SetMode(CHAIN_ECB, nullptr) != 1) {
-        return false;
-    }
-    for (std::size_t done = 0; done < length;) {
+    const bool keyed = theCipher.SetKey(direction, 128, key.data()) == 1;
+    SecureWipe(key.data(), key.size());
+    bool ok = keyed && theCipher.SetMode(CHAIN_ECB, nullptr) == 1;
+    for (std::size_t done = 0; ok && done < length;) {
         const std::size_t n = length - done < kRunBytes ? length - done : kRunBytes;
         const int bits = static_cast<int>(n * 8);
         const int result = direction == KEY_FOR_ENCRYPT ? theCipher.EncryptBlocks(input + done, bits, output + done)
                                                         : theCipher.DecryptBlocks(input + done, bits, output + done);
-        if (result != bits) {
-            return false;
-        }
+        ok = result == bits;
         done += n;
     }
-    return true;
+    // The key text and round keys would otherwise stay in the cipher until the next item.
+    theCipher.ClearKey();
+    return ok;
 }
 
 } // namespace

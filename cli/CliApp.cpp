@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 
 #include "cli/CliHelp.h"
+#include "cli/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,13 +56,15 @@ void CCliApp::PrintUsage(std::ostream& out)
     out << "\npassword (list, hide, extract, remove): the first line of --password-file FILE\n"
            "  ('-' reads standard input), else $QUILLMERE_PASSWORD, else asked on the terminal\n"
            "\nexit status: 0 success, 1 usage or invalid input, 2 carrier or file cannot be opened,\n"
-           "  3 not enough free space, 4 no such item unlocked, 5 output cannot be written, 6 item damaged\n"
+           "  3 not enough free space, 4 no such item unlocked, 5 output cannot be written (or the carrier\n"
+           "  is being written by another program), 6 item damaged, 7 not enough memory (or another\n"
+           "  internal failure)\n"
            "\n'quillmere-cli COMMAND --help' describes a command's options; the manual is quillmere-cli(1).\n";
 }
 
 int CCliApp::Fail(CliStreams& io, int status, const std::string& message)
 {
-    io.err << "quillmere-cli: " << message << '\n';
+    io.err << "quillmere-cli: " << PrintableText(message) << '\n';
     return status;
 }
 
@@ -75,7 +78,7 @@ int CCliApp::PrintCommandUsage(CliStreams& io, const std::string& command)
 
 int CCliApp::UsageError(CliStreams& io, const std::string& command, const std::string& message)
 {
-    io.err << "quillmere-cli: " << message << '\n';
+    io.err << "quillmere-cli: " << PrintableText(message) << '\n';
     if (const CliCommand* found = Find(command)) {
         io.err << "usage: quillmere-cli " << found->name << ' ' << found->usage << '\n';
     } else {

@@ -29,8 +29,13 @@ bool CCliArgs::Parse(const std::vector<std::string>& args, std::initializer_list
                 found = &option;
             }
         }
-        if (found == nullptr || (!found->takesValue && equals != std::string::npos)) {
-            error = "unknown option '" + word + "'";
+        // Only the name is repeated back: a value may be a secret typed in the wrong place.
+        if (found == nullptr) {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+        if (!found->takesValue && equals != std::string::npos) {
+            error = "option " + name + " takes no value";
             return false;
         }
         if (m_options.count(name) != 0) {

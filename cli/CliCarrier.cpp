@@ -1,5 +1,6 @@
 #include "cli/CliCarrier.h"
 
+#include "carrier/FileLock.h"
 #include "carrier/ItemHeader.h"
 #include "cli/PasswordSource.h"
 
@@ -26,9 +27,11 @@ bool CCliCarrier::ParseArgs(const std::vector<std::string>& args, std::initializ
     return true;
 }
 
-int CCliCarrier::LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command, CliStreams& io)
+int CCliCarrier::LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command, CliStreams& io,
+                               CInputFile* lock)
 {
-    int status = Load(carrier, parsed.Positional().front(), io);
+    const std::string& path = parsed.Positional().front();
+    int status = lock != nullptr ? LoadForWriting(carrier, path, *lock, io) : Load(carrier, path, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }
@@ -52,11 +55,33 @@ int CCliCarrier::ItemOption(const CCliArgs& parsed, const char* command, std::ui
     return CLI_EXIT_OK;
 }
 
+namespace {
+
+int LoadFailed(CarrierError error, const std::string& path, CliStreams& io)
+{
+    const int status = error == CarrierError::OutOfMemory ? CLI_EXIT_MEMORY : CLI_EXIT_FAILED;
+    return CCliApp::Fail(io, status, "Error Open File! " + path + ": " + CarrierErrorText(error));
+}
+
+} // namespace
+
 int CCliCarrier::Load(CCarrier& carrier, const std::string& path, CliStreams& io)
 {
     CarrierError error = CarrierError::None;
     if (!carrier.LoadBitmapFile(path, &error)) {
-        return CCliApp::Fail(io, CLI_EXIT_FAILED, "Error Open File! " + path + ": " + CarrierErrorText(error));
+        return LoadFailed(error, path, io);
+    }
+    return CLI_EXIT_OK;
+}
+
+int CCliCarrier::LoadForWriting(CCarrier& carrier, const std::string& path, CInputFile& lock, CliStreams& io)
+{
+    CarrierError error = CFileLock::OpenLocked(lock, path);
+    if (error == CarrierError::FileLocked) {
+        return CCliApp::Fail(io, CLI_EXIT_WRITE, path + ": " + CarrierErrorText(error));
+    }
+    if (error != CarrierError::None || !carrier.LoadBitmapFile(lock, path, &error)) {
+        return LoadFailed(error, path, io);
     }
     return CLI_EXIT_OK;
 }
@@ -65,7 +90,17 @@ int CCliCarrier::Save(CCarrier& carrier, const std::string& path, CliStreams& io
 {
     CarrierError error = CarrierError::None;
     if (!carrier.SaveBitmapFile(path, &error)) {
-        return CCliApp::Fail(io, CLI_EXIT_WRITE, "Error Saving File! " + path + ": " + CarrierErrorText(error));
+        const int status = error == CarrierError::OutOfMemory ? CLI_EXIT_MEMORY : CLI_EXIT_WRITE;
+        return CCliApp::Fail(io, status, "Error Saving File! " + path + ": " + CarrierErrorText(error));
+    }
+    return CLI_EXIT_OK;
+}
+
+int CCliCarrier::RefuseStandardOutput(const std::string& out, const char* command, CliStreams& io)
+{
+    if (out == "-") {
+        return CCliApp::UsageError(io, command,
+                                   "a carrier cannot be written to standard output (for a file named '-', give ./-)");
     }
     return CLI_EXIT_OK;
 }

@@ -23,19 +23,28 @@ public:
     [[nodiscard]] static bool ParseArgs(const std::vector<std::string>& args, std::initializer_list<CliOption> options,
                                         const char* command, CCliArgs& parsed, CliStreams& io, int& status);
     // Loads the carrier argument and unlocks every item the password opens.
+    // With `lock`, the carrier is loaded for writing: locked against other
+    // writers until `lock` goes (see LoadForWriting).
     [[nodiscard]] static int LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command,
-                                           CliStreams& io);
+                                           CliStreams& io, CInputFile* lock = nullptr);
     // The --item option as a directory index; a usage error when missing or not a number.
     [[nodiscard]] static int ItemOption(const CCliArgs& parsed, const char* command, std::uint32_t& index,
                                         CliStreams& io);
-    // "Error Open File!" with the path and the reason: exit 2.
+    // "Error Open File!" with the path and the reason: exit 2 (7 for want of memory).
     [[nodiscard]] static int Load(CCarrier& carrier, const std::string& path, CliStreams& io);
-    // "Error Saving File!" with the path and the reason: exit 5.
+    // Load for a command that saves the carrier again: the file is locked for
+    // writing (CFileLock) from loading until `lock` is closed, after the save.
+    // A writer already at work is waited for briefly; then exit 5.
+    [[nodiscard]] static int LoadForWriting(CCarrier& carrier, const std::string& path, CInputFile& lock,
+                                            CliStreams& io);
+    // "Error Saving File!" with the path and the reason: exit 5 (7 for want of memory).
     [[nodiscard]] static int Save(CCarrier& carrier, const std::string& path, CliStreams& io);
     // Exit 4 unless the directory has an item `index` unlocked by the password.
     [[nodiscard]] static int RequireUnlocked(const CCarrier& carrier, std::uint32_t index, CliStreams& io);
     // A directory index in decimal digits; false for anything else or one past 32 bits.
     [[nodiscard]] static bool ParseIndex(const std::string& text, std::uint32_t& index);
+    // Exit 1 for an output of "-": a carrier is written to a file, never to standard output.
+    [[nodiscard]] static int RefuseStandardOutput(const std::string& out, const char* command, CliStreams& io);
     // The item's content length before compression, from its stored header.
     [[nodiscard]] static std::uint32_t ContentLength(CCarrier& carrier, std::uint32_t index);
 };

@@ -6,6 +6,7 @@
 #include "cli/CliCarrier.h"
 #include "cli/Utf8Text.h"
 
+#include <cstdio>
 #include <ostream>
 
 #include <sys/stat.h>
@@ -20,39 +21,112 @@ constexpr const char* kUsage = "CARRIER.bmp --item N [-o PATH] [--force] [--pass
 const bool kRegistered =
     CCliApp::Register({kName, kUsage, "write an unlocked item's message or file out", &RunExtractCommand});
 
-// The stored title's last path component, or empty when that is no safe name
-// for a file in the current folder. Titles come from the carrier, which anyone
-// may have written: both kinds of separator count.
+// The stored title's last path component as a name for a file in the current
+// folder, or empty when there is no safe one. Titles come from the carrier,
+// which anyone may have written: both kinds of separator count, and control
+// characters (line breaks, escapes) become '_' so that no name can steer a
+// terminal or a script that lists the folder.
 std::string SafeFileName(const std::string& title)
 {
     const std::size_t separator = title.find_last_of("/\\");
-    const std::string name = separator == std::string::npos ? title : title.substr(separator + 1);
-    if (name.empty() || name == "." || name == "..") {
+    const std::string last = separator == std::string::npos ? title : title.substr(separator + 1);
+    if (last.empty() || last == "." || last == "..") {
         return {};
+    }
+    std::string name;
+    for (std::size_t i = 0; i < last.size();) {
+        const std::size_t length = Utf8SequenceLength(last, i);
+        const std::size_t step = length == 0 ? 1 : length;
+        if (length != 0 && IsControlSequence(last, i, length)) {
+            name += '_';
+        } else {
+            name.append(last, i, step);
+        }
+        i += step;
     }
     return name;
 }
 
-// Writes the content to `path` ("-": standard output) so that either the
-// whole content or nothing arrives, and an existing file is replaced only
-// when asked to.
-int WriteContent(const std::vector<std::uint8_t>& content, const std::string& path, bool force, CliStreams& io)
+// Standard output: the bytes as they are to a pipe or file, shown safely on a terminal.
+class COutputSink : public CContentSink
 {
-    if (path == "-") {
-        io.out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        return CLI_EXIT_OK;
+public:
+    COutputSink(std::ostream& out, bool terminal) : m_out(out), m_bTerminal(terminal) {}
+    bool Write(const std::uint8_t* data, std::size_t size) override
+    {
+        const std::string_view piece(reinterpret_cast<const char*>(data), size);
+        if (m_bTerminal) {
+            m_out << m_text.Take(piece);
+        } else {
+            m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        }
+        return m_out.good();
     }
+    bool Finish()
+    {
+        if (m_bTerminal) {
+            m_out << m_text.Finish();
+        }
+        return m_out.good();
+    }
+
+private:
+    std::ostream& m_out;
+    bool m_bTerminal;
+    CTerminalText m_text;
+};
+
+class CFileSink : public CContentSink
+{
+public:
+    explicit CFileSink(std::FILE* file) : m_pFile(file) {}
+    bool Write(const std::uint8_t* data, std::size_t size) override
+    {
+        return std::fwrite(data, 1, size, m_pFile) == size;
+    }
+
+private:
+    std::FILE* m_pFile;
+};
+
+int ReadFailed(CarrierError error, std::uint32_t index, CliStreams& io)
+{
+    const std::string text = "cannot read item " + std::to_string(index) + ": " + CarrierErrorText(error);
+    switch (error) {
+    case CarrierError::ItemDamaged:
+        return CCliApp::Fail(io, CLI_EXIT_DAMAGED, text);
+    case CarrierError::OutOfMemory:
+        return CCliApp::Fail(io, CLI_EXIT_MEMORY, text);
+    default:
+        return CCliApp::Fail(io, CLI_EXIT_FAILED, text);
+    }
+}
+
+// Streams the item to `path` so that either the whole content or nothing
+// arrives, and an existing file is replaced only when asked to. A name from
+// the carrier is never followed through a symbolic link: the link itself is
+// replaced (with --force) or kept.
+int WriteContent(CCarrier& carrier, std::uint32_t index, const std::string& path, bool fromCarrier, bool force,
+                 CliStreams& io)
+{
     struct stat info
     {};
     if (!force && lstat(path.c_str(), &info) == 0) {
         return CCliApp::Fail(io, CLI_EXIT_WRITE, path + " exists already (use --force to replace it)");
     }
     CAtomicFile file;
-    CarrierError error = file.Open(path);
+    CarrierError error =
+        file.Open(path, fromCarrier ? CAtomicFile::LinkPolicy::Replace : CAtomicFile::LinkPolicy::Follow,
+                  CCliCarrier::ContentLength(carrier, index));
     if (error == CarrierError::None) {
-        if (!content.empty() && std::fwrite(content.data(), 1, content.size(), file.Stream()) != content.size()) {
+        CFileSink sink(file.Stream());
+        CarrierError readError = CarrierError::None;
+        if (!carrier.ReadItemContent(index, sink, &readError)) {
             file.Discard();
-            error = CarrierError::WriteFailed;
+            if (readError != CarrierError::WriteFailed) {
+                return ReadFailed(readError, index, io);
+            }
+            error = readError;
         } else {
             error = file.Commit(force);
         }
@@ -96,25 +170,32 @@ int RunExtractCommand(const std::vector<std::string>& args, CliStreams& io)
         return status;
     }
 
-    std::vector<std::uint8_t> content;
-    CarrierError readError = CarrierError::None;
-    if (!carrier.ReadItemContent(index, content, &readError)) {
-        const int code = readError == CarrierError::ItemDamaged ? CLI_EXIT_DAMAGED : CLI_EXIT_FAILED;
-        return CCliApp::Fail(io, code,
-                             "cannot read item " + std::to_string(index) + ": " + CarrierErrorText(readError));
-    }
     const HiddenItem& item = carrier.Item(index);
-    std::string path = out != nullptr ? *out : std::string("-");
+    if (out != nullptr && *out != "-") {
+        return WriteContent(carrier, index, *out, false, parsed.Has("--force"), io);
+    }
     if (out == nullptr && (item.m_nFlags & ITEM_KIND_MASK) != ITEM_KIND_MESSAGE) {
         const std::string name = SafeFileName(item.m_strTitle);
         if (name.empty()) {
             return CCliApp::Fail(io, CLI_EXIT_WRITE,
-                                 "the stored name '" + PrintableText(item.m_strTitle) +
+                                 "the stored name '" + item.m_strTitle +
                                      "' is not a file name for this folder; give one with -o PATH");
         }
-        path = "./" + name;
+        return WriteContent(carrier, index, "./" + name, true, parsed.Has("--force"), io);
     }
-    return WriteContent(content, path, parsed.Has("--force"), io);
+    // Standard output. A damaged item shows only as it is read: some of it may have gone out by then.
+    COutputSink sink(io.out, io.outIsTerminal);
+    CarrierError readError = CarrierError::None;
+    if (!carrier.ReadItemContent(index, sink, &readError)) {
+        if (readError == CarrierError::WriteFailed) {
+            return CCliApp::Fail(io, CLI_EXIT_WRITE, "cannot write to standard output");
+        }
+        return ReadFailed(readError, index, io);
+    }
+    if (!sink.Finish()) {
+        return CCliApp::Fail(io, CLI_EXIT_WRITE, "cannot write to standard output");
+    }
+    return CLI_EXIT_OK;
 }
 
 } // namespace quillmere

@@ -5,13 +5,8 @@
 #include "cli/CliCarrier.h"
 #include "cli/PasswordSource.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <istream>
-#include <iterator>
-
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace quillmere {
 
@@ -26,71 +21,37 @@ const bool kRegistered =
 
 constexpr const char* kFileUnreadable = "File NOT exist or CAN'T be opened!";
 
-// Whether the file can be opened for reading as the Add wizard checks it; a
-// folder cannot (it opens on this system, but yields nothing to hide).
-bool CanOpen(const std::string& path, std::string& reason)
+// Opens --file or --text-file once (for --text-file, "-" is standard input);
+// exit 2 when it cannot be.
+int OpenInput(const std::string& path, bool standardInput, CInputFile& input, CliStreams& io)
 {
-    struct stat info
-    {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        reason = std::strerror(EISDIR);
-        return false;
+    if (standardInput && path == "-") {
+        input.AttachStandardInput();
+        return CLI_EXIT_OK;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        return false;
+    if (input.OpenStream(path) != CarrierError::None) {
+        return CCliApp::Fail(io, CLI_EXIT_FAILED,
+                             std::string(kFileUnreadable) + ' ' + path + ": " + std::strerror(input.LastSystemError()));
     }
-    std::fclose(file);
-    return true;
-}
-
-// The whole text of --text-file ("-": the rest of standard input).
-bool ReadText(const std::string& path, CliStreams& io, std::string& text, std::string& reason)
-{
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(io.in), std::istreambuf_iterator<char>());
-        if (io.in.bad()) {
-            reason = "cannot read standard input";
-            return false;
-        }
-        return true;
-    }
-    if (!CanOpen(path, reason)) {
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, n);
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
-        reason = std::strerror(readErrno);
-    }
-    return !failed;
+    return CLI_EXIT_OK;
 }
 
 // The engine's refusals of an add, as the user is told of them.
-int AddFailed(CarrierError error, const std::string& what, CliStreams& io)
+int AddFailed(CarrierError error, const std::string& what, const CInputFile& input, CliStreams& io)
 {
     switch (error) {
     case CarrierError::NotEnoughSpace:
         return CCliApp::Fail(io, CLI_EXIT_NO_SPACE, "Not enough carrier free space!");
     case CarrierError::SourceFileUnreadable:
-        return CCliApp::Fail(io, CLI_EXIT_FAILED, std::string(kFileUnreadable) + ' ' + what);
+        return CCliApp::Fail(io, CLI_EXIT_FAILED,
+                             std::string(kFileUnreadable) + ' ' + what + ": " + std::strerror(input.LastSystemError()));
     case CarrierError::TitleEmpty:
     case CarrierError::TitleTooLong:
         return CCliApp::Fail(io, CLI_EXIT_USAGE, "the file name of " + what + " is empty or longer than 255 bytes");
+    case CarrierError::OutOfMemory:
+        return CCliApp::Fail(io, CLI_EXIT_MEMORY, "cannot hide " + what + ": " + CarrierErrorText(error));
     default:
-        return CCliApp::Fail(io, CLI_EXIT_FAILED, std::string("cannot hide ") + what + ": " + CarrierErrorText(error));
+        return CCliApp::Fail(io, CLI_EXIT_FAILED, "cannot hide " + what + ": " + CarrierErrorText(error));
     }
 }
 
@@ -139,13 +100,24 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
             return CCliApp::UsageError(io, kName, "the subject is longer than 255 bytes");
         }
     }
-    std::string reason;
-    if (file != nullptr && !CanOpen(*file, reason)) {
-        return CCliApp::Fail(io, CLI_EXIT_FAILED, std::string(kFileUnreadable) + ' ' + *file + ": " + reason);
+    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    // The input is opened once, before the carrier: a FIFO's writer is met only once,
+    // and a missing input is reported before anything else is asked.
+    CInputFile input;
+    const std::string* inputPath = file != nullptr ? file : textFile;
+    if (inputPath != nullptr) {
+        status = OpenInput(*inputPath, inputPath == textFile, input, io);
+        if (status != CLI_EXIT_OK) {
+            return status;
+        }
     }
 
     CCarrier carrier;
-    status = CCliCarrier::Load(carrier, parsed.Positional().front(), io);
+    CInputFile lock; // held until the carrier is saved
+    status = CCliCarrier::LoadForWriting(carrier, parsed.Positional().front(), lock, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }
@@ -155,20 +127,19 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
         if (status != CLI_EXIT_OK) {
             return status;
         }
+        // Read piece by piece and refused as soon as it cannot fit: an endless input ends.
         CarrierError added = CarrierError::None;
         if (file != nullptr) {
-            if (!carrier.AddFile(*file, password.View(), &added)) {
-                return AddFailed(added, *file, io);
+            const std::string title = std::filesystem::path(*file).filename().string();
+            if (!carrier.AddFile(input, title, password.View(), &added)) {
+                return AddFailed(added, *file, input, io);
             }
-        } else {
-            std::string content = text != nullptr ? *text : std::string();
-            if (textFile != nullptr && !ReadText(*textFile, io, content, reason)) {
-                return CCliApp::Fail(io, CLI_EXIT_FAILED,
-                                     std::string(kFileUnreadable) + ' ' + *textFile + ": " + reason);
+        } else if (textFile != nullptr) {
+            if (!carrier.AddMessage(*subject, input, password.View(), &added)) {
+                return AddFailed(added, *textFile, input, io);
             }
-            if (!carrier.AddMessage(*subject, content, password.View(), &added)) {
-                return AddFailed(added, "the message", io);
-            }
+        } else if (!carrier.AddMessage(*subject, text != nullptr ? *text : std::string(), password.View(), &added)) {
+            return AddFailed(added, "the message", input, io);
         }
     }
     return CCliCarrier::Save(carrier, *out, io);

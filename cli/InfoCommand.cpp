@@ -1,6 +1,7 @@
 #include "cli/InfoCommand.h"
 
 #include "carrier/Carrier.h"
+#include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
 #include "cli/JsonWriter.h"
 
@@ -76,26 +77,16 @@ void WritePlain(const CCarrier& carrier, std::ostream& out)
 
 int RunInfoCommand(const std::vector<std::string>& args, CliStreams& io)
 {
-    bool json = false;
-    std::vector<std::string> paths;
-    for (const std::string& arg : args) {
-        if (CCliApp::IsHelp(arg)) {
-            return CCliApp::PrintCommandUsage(io, kName);
-        }
-        if (arg == "--json") {
-            json = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return CCliApp::UsageError(io, kName, "unknown option '" + arg + "'");
-        } else {
-            paths.push_back(arg);
-        }
+    CCliArgs parsed;
+    int status = CLI_EXIT_OK;
+    if (!CCliCarrier::ParseArgs(args, {{"--json", false}}, kName, parsed, io, status)) {
+        return status;
     }
-    if (paths.size() != 1) {
-        return CCliApp::UsageError(io, kName, paths.empty() ? "no carrier file given" : "too many arguments");
-    }
+    const bool json = parsed.Has("--json");
+    const std::vector<std::string>& paths = parsed.Positional();
 
     CCarrier carrier;
-    const int status = CCliCarrier::Load(carrier, paths.front(), io);
+    status = CCliCarrier::Load(carrier, paths.front(), io);
     if (status != CLI_EXIT_OK) {
         return status;
     }

@@ -1,8 +1,10 @@
 #include "cli/PasswordSource.h"
 
+#include "carrier/InputFile.h"
 #include "cli/TerminalPrompt.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,9 @@ namespace quillmere {
 
 namespace {
 
-// The first line, without its ending ("\n" or "\r\n"); the rest is left unread.
+// The first line, without its ending ("\n" or "\r\n"); the rest is left
+// unread. Reading stops as soon as the line is too long for a password, so an
+// endless input (a device, a huge file without a line break) costs a few bytes.
 template <typename NextByte> void ReadFirstLine(NextByte next, CPassword& password)
 {
     bool carriageReturn = false;
@@ -24,34 +28,47 @@ template <typename NextByte> void ReadFirstLine(NextByte next, CPassword& passwo
         if (!carriageReturn) {
             password.Append(static_cast<char>(c));
         }
+        if (password.TooLong()) {
+            return;
+        }
     }
 }
 
-// False (reported) when the file cannot be read.
+// False (reported) when the file cannot be opened or read: exit status 2, as for other inputs.
 bool ReadPasswordFile(const std::string& path, CliStreams& io, CPassword& password)
 {
     if (path == "-") {
         ReadFirstLine([&io] { return io.in.get(); }, password);
         if (io.in.bad()) {
-            CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password from standard input");
+            password.Clear();
+            CCliApp::Fail(io, CLI_EXIT_FAILED, "cannot read the password from standard input");
             return false;
         }
         io.in.clear(); // an end of input after the line is no error for what follows
         return true;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr) {
-        ReadFirstLine([file] { return std::getc(file); }, password);
-        const bool failed = std::ferror(file) != 0;
-        const int readErrno = errno;
-        std::fclose(file);
-        if (!failed) {
-            return true;
-        }
-        errno = readErrno;
+    // Opened once (a FIFO works) and read a byte at a time: nothing beyond the line is taken.
+    CInputFile file;
+    bool failed = file.OpenStream(path) != CarrierError::None;
+    if (!failed) {
+        ReadFirstLine(
+            [&file, &failed] {
+                std::uint8_t byte = 0;
+                std::size_t got = 0;
+                if (file.Read(&byte, 1, got) != CarrierError::None) {
+                    failed = true;
+                    return EOF;
+                }
+                return got == 0 ? EOF : static_cast<int>(byte);
+            },
+            password);
     }
-    CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password file " + path + ": " + std::strerror(errno));
+    if (!failed) {
+        return true;
+    }
     password.Clear();
+    CCliApp::Fail(io, CLI_EXIT_FAILED,
+                  "cannot read the password file " + path + ": " + std::strerror(file.LastSystemError()));
     return false;
 }
 
@@ -94,7 +111,7 @@ int CPasswordSource::Obtain(const std::string* passwordFile, PasswordUse use, co
     password.Clear();
     if (passwordFile != nullptr) {
         if (!ReadPasswordFile(*passwordFile, io, password)) {
-            return CLI_EXIT_USAGE;
+            return CLI_EXIT_FAILED;
         }
     } else if (const char* value = std::getenv(ENVIRONMENT_VARIABLE)) {
         for (const char* c = value; *c != '\0'; ++c) {

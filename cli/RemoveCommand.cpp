@@ -33,9 +33,14 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
     if (out == nullptr || out->empty()) {
         return CCliApp::UsageError(io, kName, "no output file given (-o OUT.bmp)");
     }
+    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
 
     CCarrier carrier;
-    status = CCliCarrier::LoadAndUnlock(carrier, parsed, kName, io);
+    CInputFile lock; // held until the carrier is saved
+    status = CCliCarrier::LoadAndUnlock(carrier, parsed, kName, io, &lock);
     if (status != CLI_EXIT_OK) {
         return status;
     }

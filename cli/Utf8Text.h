@@ -17,4 +17,23 @@ constexpr std::string_view UTF8_REPLACEMENT = "\xEF\xBF\xBD";
 // every control character (which could steer the terminal) replaced by U+FFFD.
 [[nodiscard]] std::string PrintableText(std::string_view text);
 
+// Whether the valid UTF-8 sequence of `length` bytes at text[i] is a control
+// character: C0 (line breaks and tabs included), DEL or C1.
+[[nodiscard]] bool IsControlSequence(std::string_view text, std::size_t i, std::size_t length);
+
+// A message or file from a carrier on its way to a terminal, piece by piece:
+// like PrintableText, but tabs and line breaks stay ("\r\n" becomes "\n") and
+// a sequence cut between two pieces is joined again.
+class CTerminalText
+{
+public:
+    // The part of what came so far that can be shown.
+    [[nodiscard]] std::string Take(std::string_view piece);
+    // The rest, once the text has ended.
+    [[nodiscard]] std::string Finish();
+
+private:
+    std::string m_pending; // an unfinished sequence, or a '\r' that may precede a '\n'
+};
+
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #include "crypto/AesCipher.h"
 
+#include "crypto/SecureWipe.h"
+
 #include "crypto/AesTables.h"
 
 #include <cstring>
@@ -311,6 +313,7 @@ int CAesCipher::SetKey(std::uint8_t direction, int keyLength, const char* keyTex
     std::uint8_t key[32];
     for (int i = 0; i < keyWords * 4; ++i) {
         if (!HexByte(m_szKeyText + 2 * i, key[i])) {
+            SecureWipe(key, sizeof key);
             return ERR_KEY_MATERIAL;
         }
     }
@@ -341,7 +344,16 @@ int CAesCipher::SetKey(std::uint8_t direction, int keyLength, const char* keyTex
     for (int i = 0; i < totalWords; ++i) {
         Store32(&m_roundKeys[i / 4][4 * (i % 4)], w[i]);
     }
+    SecureWipe(key, sizeof key);
+    SecureWipe(w, sizeof w);
     return 1;
+}
+
+void CAesCipher::ClearKey()
+{
+    SecureWipe(m_szKeyText, sizeof m_szKeyText);
+    SecureWipe(m_roundKeys, sizeof m_roundKeys);
+    m_nRounds = 0;
 }
 
 int CAesCipher::SetMode(std::uint8_t mode, const char* ivText)

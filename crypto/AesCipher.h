@@ -31,6 +31,8 @@ public:
     [[nodiscard]] int SetMode(std::uint8_t mode, const char* ivText);
     [[nodiscard]] int EncryptBlocks(const std::uint8_t* input, int lengthBits, std::uint8_t* output);
     [[nodiscard]] int DecryptBlocks(const std::uint8_t* input, int lengthBits, std::uint8_t* output);
+    // Wipes the key text and the round keys; block operations then need a new SetKey.
+    void ClearKey();
 
 private:
     // Field order and meaning follow the cipher service's documented state.

@@ -157,9 +157,13 @@ void CarrierSeeds(const fs::path& out)
     }
 }
 
-void BmpSuiteSeeds(const fs::path& out, const fs::path& suite)
+// False when the corpus folder cannot be read: seeds from it were asked for.
+bool BmpSuiteSeeds(const fs::path& out, const fs::path& suite)
 {
     std::error_code ec;
+    if (!fs::is_directory(suite, ec)) {
+        return false;
+    }
     for (const auto& entry : fs::recursive_directory_iterator(suite, ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".bmp") {
             continue;
@@ -174,6 +178,7 @@ void BmpSuiteSeeds(const fs::path& out, const fs::path& suite)
             entry.path().parent_path().filename().string() + "-" + entry.path().filename().string();
         Save(out / "loader", "suite-" + name, seed);
     }
+    return !ec;
 }
 
 // Small pictures of every depth the reader converts, odd widths included, so
@@ -322,8 +327,9 @@ int main(int argc, char** argv)
     const fs::path out = argv[1];
     CarrierSeeds(out);
     DepthSeeds(out);
-    if (argc > 2) {
-        BmpSuiteSeeds(out, argv[2]);
+    if (argc > 2 && !BmpSuiteSeeds(out, argv[2])) {
+        std::fprintf(stderr, "fuzz_seeds: cannot read the BMP corpus %s\n", argv[2]);
+        return 1;
     }
     CipherSeeds(out);
     VerifierSeeds(out);

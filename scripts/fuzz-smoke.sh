@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-suite=${QUILLMERE_BMPSUITE_DIR:-../shared/testdata/bmpsuite}
+suite=tests/data/bmpsuite # the BMP corpus kept in the repository
 build=build-fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_FUZZ=ON \
@@ -20,6 +20,10 @@ fi
 # Seeds: carriers with items made by the engine, the BMP test corpus, cipher and number calls.
 seeds=$build/seeds
 rm -rf "$seeds"
+if [ ! -d "$suite/g" ]; then
+    echo "fuzz-smoke: the BMP corpus is missing from $suite" >&2
+    exit 1
+fi
 "$build/fuzz/fuzz_seeds" "$seeds" "$suite"
 mkdir -p "$build/artifacts"
 

@@ -319,6 +319,14 @@ Do you want to save it?</source>
         <translation>确认</translation>
     </message>
     <message>
+        <source>This file was changed by another program since it was opened.
+
+Do you want to replace it?</source>
+        <translation>此文件在打开后已被其他程序修改。
+
+是否要替换它？</translation>
+    </message>
+    <message>
         <source>Do you really want to delete this information?</source>
         <translation>确实要删除此信息吗？</translation>
     </message>

@@ -147,8 +147,16 @@ const AcceptanceCase kAcceptanceCases[] = {
      CarrierError::TooLarge},
     {"MaxDimensions", [](BmpSpec& s) { s.width = 0x7FFFFFFF, s.height = 0x7FFFFFFF, s.pixelData = {0}; },
      CarrierError::TooLarge},
-    {"BigButFitsAndFileTooShort", [](BmpSpec& s) { s.width = 30000, s.height = 30000, s.pixelData = {0}; },
+    // The largest picture taken is 2^28 pixels, decided from the header alone:
+    // anything larger is refused before its rows are looked for.
+    {"LargestAndFileTooShort", [](BmpSpec& s) { s.width = 16384, s.height = 16384, s.pixelData = {0}; },
      CarrierError::Truncated},
+    {"OneRowPastTheLargest", [](BmpSpec& s) { s.width = 16384, s.height = 16385, s.pixelData = {0}; },
+     CarrierError::TooLarge},
+    {"BufferJustUnder32Bits", [](BmpSpec& s) { s.width = 37837, s.height = 37837, s.pixelData = {0}; },
+     CarrierError::TooLarge},
+    {"NarrowAndTallUnder32Bits", [](BmpSpec& s) { s.width = 17, s.height = 84215045, s.pixelData = {0}; },
+     CarrierError::TooLarge},
 };
 
 INSTANTIATE_TEST_SUITE_P(Headers, BmpAcceptance, ::testing::ValuesIn(kAcceptanceCases),

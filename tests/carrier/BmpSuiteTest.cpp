@@ -174,16 +174,10 @@ Bytes DecodeIndependently(const Bytes& f)
     return out;
 }
 
-bool SuitePresent()
-{
-    return fs::is_directory(kSuite / "g");
-}
-
+// The corpus is part of the repository: a missing one is a failure, never a skip.
 TEST(BmpSuite, TableCoversEveryFile)
 {
-    if (!SuitePresent()) {
-        GTEST_SKIP() << "no BMP corpus at " << kSuite;
-    }
+    ASSERT_TRUE(fs::is_directory(kSuite / "g")) << "no BMP corpus at " << kSuite;
     std::vector<std::string> found;
     for (const char* folder : {"b", "g", "q", "x"}) {
         for (const auto& entry : fs::directory_iterator(kSuite / folder)) {
@@ -203,11 +197,9 @@ class BmpSuiteFile : public ::testing::TestWithParam<std::pair<const std::string
 
 TEST_P(BmpSuiteFile, LoadsOrRefusesAsExpected)
 {
-    if (!SuitePresent()) {
-        GTEST_SKIP() << "no BMP corpus at " << kSuite;
-    }
     const auto& [name, expected] = GetParam();
     const std::string path = (kSuite / name).string();
+    ASSERT_TRUE(fs::is_regular_file(path)) << "missing from the corpus: " << path;
     BmpImage image;
     const CarrierError error = ReadBmpFile(path, image);
     EXPECT_EQ(error, expected) << CarrierErrorText(error);

@@ -52,15 +52,6 @@ Bytes ExpectedVerifier(std::string_view password)
     return block;
 }
 
-Bytes Zlib9(const Bytes& data)
-{
-    uLongf length = compressBound(static_cast<uLong>(data.size()));
-    Bytes out(length);
-    EXPECT_EQ(compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
-    out.resize(length);
-    return out;
-}
-
 // AES-128-ECB of `data` padded with zero bytes to whole blocks; the key is the
 // password's bytes followed by 0x77 bytes.
 Bytes AesEcb(std::string_view password, Bytes data)

@@ -9,6 +9,7 @@
 #include "tests/carrier/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -73,6 +74,16 @@ inline std::string AsText(const Bytes& bytes)
 inline Bytes AsBytes(std::string_view text)
 {
     return Bytes(text.begin(), text.end());
+}
+
+// zlib's one-call compression at level 9: the stream a stored part must equal.
+inline Bytes Zlib9(const Bytes& data)
+{
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(length);
+    EXPECT_EQ(compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
+    out.resize(length);
+    return out;
 }
 
 // Writes a width x height 24-bit picture into `dir` and loads it.

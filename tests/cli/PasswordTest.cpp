@@ -79,12 +79,13 @@ TEST_F(PasswordTest, PasswordNeverAppearsInTheOutput)
     EXPECT_EQ(tooLong.err.find("right"), std::string::npos) << tooLong.err;
 }
 
-TEST_F(PasswordTest, UnreadablePasswordFileExitsOne)
+// Like any other input that cannot be opened.
+TEST_F(PasswordTest, UnreadablePasswordFileExitsTwo)
 {
     std::filesystem::create_directory(m_dir.File("folder"));
     for (const std::string& path : {m_dir.File("missing.txt"), m_dir.File("folder")}) {
         const auto result = Extract({"--password-file", path});
-        EXPECT_EQ(result.exitCode, 1) << path;
+        EXPECT_EQ(result.exitCode, 2) << path;
         EXPECT_NE(result.err.find("password file"), std::string::npos) << result.err;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, colors);
         QFETCH(QRgb, pixel);
+        // The corpus is part of the repository: a file missing from it fails, even in the rows that expect no preview.
+        if (file.startsWith(QStringLiteral(QUILLMERE_BMPSUITE_DIR)))
+            QVERIFY2(QFileInfo(file).isFile(), qPrintable(QStringLiteral("missing from the corpus: ") + file));
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QList<QRgb> pal16;

@@ -61,11 +61,14 @@ bool WritePicture(const std::string& path, std::int32_t width, std::int32_t heig
     return std::fclose(file) == 0 && written;
 }
 
-bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32_t height, bool rle)
+namespace {
+
+// The headers and colour table of a bottom-up palette picture whose rows take `image` bytes.
+std::vector<std::uint8_t> PaletteHeaders(std::int32_t width, std::int32_t height, std::uint16_t bits,
+                                         std::uint32_t compression, std::uint32_t image,
+                                         const std::vector<std::uint32_t>& colours)
 {
-    const std::uint32_t row = (static_cast<std::uint32_t>(width) + 3) / 4 * 4;
-    const std::uint32_t image = row * static_cast<std::uint32_t>(height);
-    const std::uint32_t offset = 14 + 40 + 4 * 4;
+    const auto offset = static_cast<std::uint32_t>(14 + 40 + 4 * colours.size());
     std::vector<std::uint8_t> out;
     out.push_back('B');
     out.push_back('M');
@@ -76,20 +79,45 @@ bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32
     Put(out, static_cast<std::uint32_t>(width), 4);
     Put(out, static_cast<std::uint32_t>(height), 4);
     Put(out, 1, 2);
-    Put(out, 8, 2);
-    Put(out, rle ? 1 : 0, 4);
+    Put(out, bits, 2);
+    Put(out, compression, 4);
     Put(out, image, 4);
     Put(out, 2835, 4);
     Put(out, 2835, 4);
-    Put(out, 4, 4); // colours used
+    Put(out, static_cast<std::uint32_t>(colours.size()), 4); // colours used
     Put(out, 0, 4);
-    for (const std::uint32_t colour : {0x000000U, 0xFF0000U, 0x00FF00U, 0x0000FFU}) {
+    for (const std::uint32_t colour : colours) {
         Put(out, colour, 4);
     }
+    return out;
+}
+
+} // namespace
+
+bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32_t height, bool rle)
+{
+    const std::uint32_t row = (static_cast<std::uint32_t>(width) + 3) / 4 * 4;
+    const std::uint32_t image = row * static_cast<std::uint32_t>(height);
+    std::vector<std::uint8_t> out =
+        PaletteHeaders(width, height, 8, rle ? 1 : 0, image, {0x000000U, 0xFF0000U, 0x00FF00U, 0x0000FFU});
     for (std::uint32_t i = 0; i < image; ++i) {
         out.push_back(static_cast<std::uint8_t>(i % 4));
     }
     return WriteBytes(path, out);
+}
+
+bool WriteSparseMonoPicture(const std::string& path, std::int32_t width, std::int32_t height)
+{
+    const std::uint64_t row = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+    const std::uint64_t image = row * static_cast<std::uint64_t>(height);
+    const std::vector<std::uint8_t> headers =
+        PaletteHeaders(width, height, 1, 0, static_cast<std::uint32_t>(image), {0x000000U, 0xFFFFFFU});
+    if (!WriteBytes(path, headers)) {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(path, headers.size() + image, ec);
+    return !ec;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)

@@ -36,6 +36,10 @@ private:
 [[nodiscard]] bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32_t height,
                                        bool rle = false);
 
+// Writes the headers of a 1-bit picture of that size and extends the file to
+// its full length without writing the rows: a sparse file of a few KB on disk.
+[[nodiscard]] bool WriteSparseMonoPicture(const std::string& path, std::int32_t width, std::int32_t height);
+
 [[nodiscard]] bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 [[nodiscard]] bool WriteText(const std::string& path, const std::string& text);
 // The file's whole contents; nullopt when it cannot be read.

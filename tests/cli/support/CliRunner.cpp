@@ -1,16 +1,27 @@
 #include "tests/cli/support/CliRunner.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
-#include <signal.h>
+#include <cstring>
 
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace quillmere::test {
 
 namespace {
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void CloseBoth(int fds[2])
 {
@@ -18,28 +29,57 @@ void CloseBoth(int fds[2])
     close(fds[1]);
 }
 
+// The environment of the program: the test's own without the password
+// variable, with `env` laid over it. Built before fork(), since the child of
+// a process with threads may only make async-signal-safe calls.
+std::vector<std::string> Environment(const CliEnv& env)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = name == "QUILLMERE_PASSWORD";
+        for (const auto& [key, value] : env) {
+            replaced = replaced || key == name;
+        }
+        if (!replaced) {
+            result.push_back(text);
+        }
+    }
+    for (const auto& [key, value] : env) {
+        result.push_back(key + "=" + value);
+    }
+    return result;
+}
+
 } // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 const std::vector<std::pair<std::string, std::string>>& env, const CliRunOptions& options)
+CliProcess::~CliProcess()
 {
-    CliResult result;
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        static_cast<void>(Wait());
+    }
+}
+
+bool CliProcess::Start(const std::vector<std::string>& args, const std::string& input, const CliEnv& env,
+                       const CliRunOptions& options)
+{
     int in[2];
     int out[2];
     int err[2];
-    if (pipe(in) != 0) {
-        return result;
+    if (pipe2(in, O_CLOEXEC) != 0) {
+        return false;
     }
-    if (pipe(out) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0) {
         CloseBoth(in);
-        return result;
+        return false;
     }
-    if (pipe(err) != 0) {
+    if (pipe2(err, O_CLOEXEC) != 0) {
         CloseBoth(in);
         CloseBoth(out);
-        return result;
+        return false;
     }
-    // Built before fork: only async-signal-safe calls run in the child.
     std::vector<std::string> words{QUILLMERE_CLI_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -47,26 +87,43 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> environment = Environment(env);
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<sock_filter> filter;
+    if (!options.refused.empty()) {
+        filter = SyscallFilterProgram(options.refused);
+    }
 
+    m_started = Now();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        CloseBoth(in);
-        CloseBoth(out);
-        CloseBoth(err);
+        // A closed pipe ends the program as it would outside the test.
+        signal(SIGPIPE, SIG_DFL);
         if (options.newSession) {
             setsid();
         }
         if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
             _exit(126);
         }
-        unsetenv("QUILLMERE_PASSWORD");
-        for (const auto& [name, value] : env) {
-            setenv(name.c_str(), value.c_str(), 1);
+        if (options.addressSpaceLimit != 0) {
+            const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+            setrlimit(RLIMIT_AS, &limit);
         }
-        execv(argv[0], argv.data());
+        if (options.userId != 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(options.userId) != 0 || setuid(options.userId) != 0)) {
+            _exit(125);
+        }
+        if (!filter.empty() && !InstallSyscallFilter(filter)) {
+            _exit(124);
+        }
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(in[0]);
@@ -76,69 +133,99 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
         close(in[1]);
         close(out[0]);
         close(err[0]);
+        return false;
+    }
+    m_pid = pid;
+    m_in = in[1];
+    m_out = out[0];
+    m_err = err[0];
+    m_input = input;
+    m_timeoutMs = options.timeoutMs;
+    return true;
+}
+
+CliResult CliProcess::Wait()
+{
+    CliResult result;
+    if (m_pid <= 0) {
         return result;
     }
-
     // A closed pipe must not kill the test when the program ignores its input.
     struct sigaction ignore
     {};
-    struct sigaction previous
-    {};
     ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
+    sigaction(SIGPIPE, &ignore, nullptr);
 
     std::size_t written = 0;
-    int inFd = in[1];
-    if (input.empty()) {
-        close(inFd);
-        inFd = -1;
+    if (m_input.empty()) {
+        close(m_in);
+        m_in = -1;
     }
-    bool outOpen = true;
-    bool errOpen = true;
+    const double deadline = m_started + m_timeoutMs / 1000.0;
     char buffer[65536];
-    while (outOpen || errOpen || inFd >= 0) {
-        pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
-        fds[0].fd = outOpen ? out[0] : -1;
-        fds[1].fd = errOpen ? err[0] : -1;
-        if (poll(fds, 3, -1) < 0) {
+    while (m_out >= 0 || m_err >= 0 || m_in >= 0) {
+        const double left = deadline - Now();
+        if (left <= 0) {
+            result.timedOut = true;
+            kill(m_pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}, {m_in, POLLOUT, 0}};
+        const int ready = poll(fds, 3, static_cast<int>(left * 1000) + 1);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
         for (int k = 0; k < 2; ++k) {
-            if (fds[k].revents != 0) {
+            if (fds[k].fd >= 0 && fds[k].revents != 0) {
                 const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
                 if (n > 0) {
                     (k == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
                 } else {
-                    (k == 0 ? outOpen : errOpen) = false;
+                    close(fds[k].fd);
+                    (k == 0 ? m_out : m_err) = -1;
                 }
             }
         }
-        if (inFd >= 0 && fds[2].revents != 0) {
-            const ssize_t n = write(inFd, input.data() + written, input.size() - written);
+        if (m_in >= 0 && fds[2].revents != 0) {
+            const ssize_t n = write(m_in, m_input.data() + written, m_input.size() - written);
             if (n > 0) {
                 written += static_cast<std::size_t>(n);
             }
-            if (n <= 0 || written == input.size()) {
-                close(inFd);
-                inFd = -1;
+            if (n <= 0 || written == m_input.size()) {
+                close(m_in);
+                m_in = -1;
             }
         }
     }
-    if (inFd >= 0) {
-        close(inFd);
+    for (int* fd : {&m_in, &m_out, &m_err}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
     }
-    close(out[0]);
-    close(err[0]);
-    sigaction(SIGPIPE, &previous, nullptr);
-
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(m_pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    m_pid = -1;
+    result.seconds = Now() - m_started;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.maxRssKb = usage.ru_maxrss;
     return result;
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input, const CliEnv& env,
+                 const CliRunOptions& options)
+{
+    CliProcess process;
+    if (!process.Start(args, input, env, options)) {
+        return {};
+    }
+    return process.Wait();
 }
 
 } // namespace quillmere::test

@@ -27,7 +27,8 @@ std::size_t CountPrompts(const std::string& screen)
 } // namespace
 
 CliTerminalResult RunCliOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& answers,
-                                   int signal, const std::vector<std::pair<std::string, std::string>>& env)
+                                   int signal, const std::vector<std::pair<std::string, std::string>>& env,
+                                   bool outputOnTerminal)
 {
     CliTerminalResult result;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -66,7 +67,7 @@ CliTerminalResult RunCliOnTerminal(const std::vector<std::string>& args, const s
             _exit(125);
         }
         dup2(null, 0);
-        dup2(out[1], 1);
+        dup2(outputOnTerminal ? tty : out[1], 1);
         dup2(err[1], 2);
         close(tty);
         close(null);

@@ -21,9 +21,11 @@ struct CliTerminalResult
 // fresh pseudo-terminal with echo on; standard input is empty. Each time the
 // program shows a prompt (text ending in ": ") on the terminal the next of
 // `answers` is typed, followed by Enter. With `signal` non-zero, that signal is
-// sent instead of the first answer.
+// sent instead of the first answer. With `outputOnTerminal`, standard output
+// is the terminal as well (what it shows is in `screen`, not `out`).
 [[nodiscard]] CliTerminalResult RunCliOnTerminal(const std::vector<std::string>& args,
                                                  const std::vector<std::string>& answers, int signal = 0,
-                                                 const std::vector<std::pair<std::string, std::string>>& env = {});
+                                                 const std::vector<std::pair<std::string, std::string>>& env = {},
+                                                 bool outputOnTerminal = false);
 
 } // namespace quillmere::test

@@ -1,0 +1,227 @@
+#include "carrier/ContentBuilder.h"
+
+#include "carrier/Compression.h"
+#include "carrier/ItemHeader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace quillmere {
+
+namespace {
+
+constexpr std::uint64_t kMaxStoredLength = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
+// Header and the smallest title (one cipher block), in buffer bytes.
+constexpr std::uint64_t kLeastItemBytes = ITEM_FIXED_HEADER_BYTES + 64;
+constexpr std::uint64_t kStoredLengthFieldBytes = 16;
+
+// Hidden bytes of whole cipher blocks that `room` buffer bytes can hold.
+std::uint64_t BlockBytesIn(std::uint64_t room)
+{
+    return room / 64 * 16;
+}
+
+// Grows `bytes` to hold at least `size` bytes without ever more than doubling.
+void GrowTo(std::vector<std::uint8_t>& bytes, std::size_t size)
+{
+    if (bytes.size() >= size) {
+        return;
+    }
+    std::size_t next = bytes.size() < kPieceBytes ? kPieceBytes : bytes.size() * 2;
+    if (next < size) {
+        next = size;
+    }
+    bytes.resize(next);
+}
+
+} // namespace
+
+struct CContentBuilder::Deflater
+{
+    z_stream stream{};
+    bool open = false;
+    ~Deflater()
+    {
+        if (open) {
+            deflateEnd(&stream);
+        }
+    }
+};
+
+CContentBuilder::CContentBuilder(std::uint64_t freeBufferBytes)
+    : m_nPlainRoom(freeBufferBytes >= kLeastItemBytes ? BlockBytesIn(freeBufferBytes - kLeastItemBytes) : 0),
+      m_nCompressedRoom(freeBufferBytes >= kLeastItemBytes + kStoredLengthFieldBytes
+                            ? BlockBytesIn(freeBufferBytes - kLeastItemBytes - kStoredLengthFieldBytes)
+                            : 0),
+      m_nMaxLength(MaxFittingLength(freeBufferBytes))
+{}
+
+CContentBuilder::~CContentBuilder() = default;
+
+std::int64_t CContentBuilder::MaxFittingLength(std::uint64_t freeBufferBytes)
+{
+    if (freeBufferBytes < kLeastItemBytes) {
+        return -1;
+    }
+    // Stored plain, up to P; compressed, a stream of at most P bytes inflates
+    // to at most 1032 x P + 1024 (and no least-compressed size below P + 1 can
+    // be reached by more than 1032 x (P + 1) + 1023 bytes).
+    const std::uint64_t blocks = BlockBytesIn(freeBufferBytes - kLeastItemBytes);
+    const std::uint64_t most = (blocks + 1) * 1032 + 1023;
+    return static_cast<std::int64_t>(most < kMaxStoredLength ? most : kMaxStoredLength);
+}
+
+void CContentBuilder::DropCompressed()
+{
+    m_deflater.reset();
+    m_compressed = std::vector<std::uint8_t>();
+    m_nCompressedBytes = 0;
+}
+
+CarrierError CContentBuilder::Deflate(const std::uint8_t* data, std::size_t size, bool finish)
+{
+    if (!m_deflater) {
+        return CarrierError::None;
+    }
+    z_stream& stream = m_deflater->stream;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    for (;;) {
+        if (m_nCompressedBytes > m_nCompressedRoom) {
+            // Cannot be stored compressed: no need to go on deflating.
+            DropCompressed();
+            return CarrierError::None;
+        }
+        GrowTo(m_compressed, m_nCompressedBytes + kPieceBytes);
+        stream.next_out = m_compressed.data() + m_nCompressedBytes;
+        stream.avail_out = static_cast<uInt>(kPieceBytes);
+        const int status = deflate(&stream, finish ? Z_FINISH : Z_NO_FLUSH);
+        const std::size_t produced = kPieceBytes - stream.avail_out;
+        m_nCompressedBytes += produced;
+        if (status == Z_STREAM_END) {
+            return CarrierError::None;
+        }
+        if (status != Z_OK && !(status == Z_BUF_ERROR && produced > 0)) {
+            // zlib gave up or made no progress (neither happens in valid use): the content stays plain.
+            DropCompressed();
+            return CarrierError::None;
+        }
+        if (!finish && stream.avail_in == 0 && stream.avail_out != 0) {
+            return CarrierError::None;
+        }
+    }
+}
+
+CarrierError CContentBuilder::Append(const std::uint8_t* data, std::size_t size)
+{
+    if (m_nMaxLength < 0 || m_nLength + size > static_cast<std::uint64_t>(m_nMaxLength)) {
+        return CarrierError::NotEnoughSpace;
+    }
+    if (size == 0) {
+        return CarrierError::None;
+    }
+    if (m_nLength == 0) {
+        m_deflater = std::make_unique<Deflater>();
+        if (deflateInit(&m_deflater->stream, 9) != Z_OK) {
+            m_deflater.reset();
+        } else {
+            m_deflater->open = true;
+        }
+    }
+    m_nLength += size;
+    if (m_bPlainKept && m_nLength > m_nPlainRoom) {
+        m_bPlainKept = false;
+        m_plain = std::vector<std::uint8_t>();
+    }
+    if (m_bPlainKept) {
+        const std::size_t at = static_cast<std::size_t>(m_nLength - size);
+        GrowTo(m_plain, at + size);
+        std::memcpy(m_plain.data() + at, data, size);
+    }
+    const CarrierError deflated = Deflate(data, size, false);
+    if (deflated != CarrierError::None) {
+        return deflated;
+    }
+    if (!m_bPlainKept && !m_deflater) {
+        return CarrierError::NotEnoughSpace;
+    }
+    return CarrierError::None;
+}
+
+CarrierError CContentBuilder::Finish()
+{
+    m_bCompressed = false;
+    m_nStoredLength = m_nLength;
+    if (m_nLength > 0) {
+        const CarrierError deflated = Deflate(nullptr, 0, true);
+        if (deflated != CarrierError::None) {
+            return deflated;
+        }
+    }
+    // Stored compressed only when that saves five bytes or more (the extra length field costs four).
+    if (m_deflater && m_nCompressedBytes <= m_nCompressedRoom && KeepCompressedContent(m_nLength, m_nCompressedBytes)) {
+        m_bCompressed = true;
+        m_nStoredLength = m_nCompressedBytes;
+        m_plain = std::vector<std::uint8_t>();
+    } else if (!m_bPlainKept) {
+        return CarrierError::NotEnoughSpace;
+    } else {
+        m_compressed = std::vector<std::uint8_t>();
+    }
+    m_deflater.reset();
+    // The cipher pads with zero bytes: whole blocks, zeros after the content.
+    std::vector<std::uint8_t>& stored = Stored();
+    const auto padded = static_cast<std::size_t>(PaddedLength(m_nStoredLength));
+    stored.resize(padded);
+    std::fill(stored.begin() + static_cast<std::ptrdiff_t>(m_nStoredLength), stored.end(), std::uint8_t{0});
+    stored.shrink_to_fit();
+    return CarrierError::None;
+}
+
+CarrierError CContentBuilder::ReadAll(CContentSource& source)
+{
+    try {
+        std::vector<std::uint8_t> piece(kPieceBytes);
+        for (;;) {
+            std::size_t got = 0;
+            const CarrierError read = source.Read(piece.data(), piece.size(), got);
+            if (read != CarrierError::None) {
+                return read;
+            }
+            if (got == 0) {
+                break;
+            }
+            const CarrierError appended = Append(piece.data(), got);
+            if (appended != CarrierError::None) {
+                return appended;
+            }
+        }
+        return Finish();
+    } catch (const std::bad_alloc&) {
+        return CarrierError::OutOfMemory;
+    }
+}
+
+CarrierError CContentBuilder::ReadAll(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t n = size - done < kPieceBytes ? size - done : kPieceBytes;
+            const CarrierError appended = Append(data + done, n);
+            if (appended != CarrierError::None) {
+                return appended;
+            }
+            done += n;
+        }
+        return Finish();
+    } catch (const std::bad_alloc&) {
+        return CarrierError::OutOfMemory;
+    }
+}
+
+} // namespace quillmere

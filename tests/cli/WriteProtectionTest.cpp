@@ -1,0 +1,151 @@
+// Write protection holds: a target the user may not write is refused (status
+// 5) and left as it was; a target the user may write is written even where no
+// temporary file can be made beside it (rewritten in place), and one that
+// belongs to someone else keeps its owner. The administrator may write
+// anything, so the tool runs as an unprivileged user here.
+
+#include "carrier/Carrier.h"
+#include "tests/cli/support/CliFixtures.h"
+#include "tests/cli/support/CliRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kNobody = 65534;
+constexpr int kExitWrite = 5;
+
+struct Identity
+{
+    ino_t inode = 0;
+    uid_t owner = 0;
+    mode_t mode = 0;
+};
+
+Identity IdentityOf(const std::string& path)
+{
+    struct stat info
+    {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return {info.st_ino, info.st_uid, info.st_mode & 07777};
+}
+
+std::size_t ItemsIn(const std::string& path)
+{
+    CCarrier carrier;
+    EXPECT_TRUE(carrier.LoadBitmapFile(path)) << path;
+    return carrier.ItemCount();
+}
+
+class WriteProtection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root to run the tool as another user";
+        }
+        ASSERT_EQ(chmod(m_dir.Path().c_str(), 0755), 0);
+        ASSERT_TRUE(test::WritePicture(m_dir.File("carrier.bmp"), 64, 48));
+        CCarrier carrier;
+        ASSERT_TRUE(carrier.LoadBitmapFile(m_dir.File("carrier.bmp")));
+        ASSERT_TRUE(carrier.AddMessage("note", "hidden text", "pw"));
+        ASSERT_TRUE(carrier.SaveBitmapFile(m_dir.File("with-item.bmp")));
+        ASSERT_EQ(chmod(m_dir.File("with-item.bmp").c_str(), 0644), 0);
+        ASSERT_EQ(chmod(m_dir.File("carrier.bmp").c_str(), 0644), 0);
+    }
+
+    // A folder the unprivileged user may (`writable`) or may not write into.
+    std::string Folder(const std::string& name, bool writable)
+    {
+        const std::string folder = m_dir.File(name);
+        fs::create_directory(folder);
+        EXPECT_EQ(chmod(folder.c_str(), writable ? 0777 : 0755), 0);
+        return folder;
+    }
+
+    // A copy of the carrier with one item, owned by root, with these permissions.
+    std::string Target(const std::string& folder, mode_t mode)
+    {
+        const std::string path = folder + "/target.bmp";
+        fs::copy_file(m_dir.File("with-item.bmp"), path, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path;
+    }
+
+    test::CliResult RunAsNobody(const std::vector<std::string>& args)
+    {
+        test::CliRunOptions options;
+        options.userId = kNobody;
+        options.workingDir = m_dir.Path().string();
+        return test::RunCli(args, {}, {{"QUILLMERE_PASSWORD", "pw"}}, options);
+    }
+
+    test::CliTempDir m_dir;
+};
+
+TEST_F(WriteProtection, ReadOnlyTargetIsRefused)
+{
+    const std::string target = Target(Folder("open", true), 0444);
+    const auto before = test::ReadText(target);
+    const Identity identity = IdentityOf(target);
+    const std::vector<std::vector<std::string>> commands = {
+        {"hide", m_dir.File("carrier.bmp"), "-o", target, "--message", "s"},
+        {"hide", target, "-o", target, "--message", "s"},
+        {"remove", target, "--item", "0", "-o", target},
+        {"extract", m_dir.File("with-item.bmp"), "--item", "0", "-o", target, "--force"},
+    };
+    for (const auto& args : commands) {
+        const auto result = RunAsNobody(args);
+        EXPECT_EQ(result.exitCode, kExitWrite) << args[0] << ": " << result.err;
+        EXPECT_NE(result.err.find("write-protected"), std::string::npos) << result.err;
+        EXPECT_EQ(test::ReadText(target), before);
+        const Identity after = IdentityOf(target);
+        EXPECT_EQ(after.inode, identity.inode) << "the file was replaced";
+        EXPECT_EQ(after.owner, 0u) << "the file changed its owner";
+    }
+    EXPECT_EQ(fs::directory_iterator(fs::path(target).parent_path())->path().filename(), "target.bmp");
+}
+
+TEST_F(WriteProtection, WritableTargetInAClosedFolderIsRewrittenInPlace)
+{
+    const std::string target = Target(Folder("closed", false), 0666);
+    const Identity identity = IdentityOf(target);
+    const auto hidden = RunAsNobody({"hide", target, "-o", target, "--message", "second", "--text", "more"});
+    ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
+    EXPECT_EQ(ItemsIn(target), 2u);
+    const Identity after = IdentityOf(target);
+    EXPECT_EQ(after.inode, identity.inode);
+    EXPECT_EQ(after.mode, 0666u);
+
+    const std::string extracted = fs::path(target).parent_path() / "note.txt";
+    ASSERT_TRUE(test::WriteText(extracted, "old text that is longer than the new one"));
+    ASSERT_EQ(chmod(extracted.c_str(), 0666), 0);
+    const auto written = RunAsNobody({"extract", target, "--item", "0", "-o", extracted, "--force"});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(test::ReadText(extracted), "hidden text");
+}
+
+TEST_F(WriteProtection, SomeoneElsesWritableFileKeepsItsOwner)
+{
+    const std::string target = Target(Folder("shared", true), 0666);
+    const auto hidden = RunAsNobody({"hide", target, "-o", target, "--message", "second", "--text", "more"});
+    ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
+    EXPECT_EQ(ItemsIn(target), 2u);
+    const Identity after = IdentityOf(target);
+    EXPECT_EQ(after.owner, 0u);
+    EXPECT_EQ(after.mode, 0666u);
+}
+
+} // namespace
+} // namespace quillmere
