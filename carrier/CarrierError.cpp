@@ -63,6 +63,18 @@ const char* CarrierErrorText(CarrierError error)
         return "the file exists already";
     case CarrierError::WriteFailed:
         return "writing the file failed";
+    case CarrierError::UnsupportedFormat:
+        return "unsupported picture format: hidden items need a lossless BMP or PNG picture";
+    case CarrierError::NotPng:
+        return "not a PNG file";
+    case CarrierError::PngBadHeader:
+        return "PNG header is invalid";
+    case CarrierError::PngDamaged:
+        return "PNG file is damaged";
+    case CarrierError::PngChecksum:
+        return "PNG checksum mismatch: the file is damaged";
+    case CarrierError::PngMetadataTooLarge:
+        return "PNG metadata is too large";
     }
     return "unknown error";
 }
