@@ -5,7 +5,10 @@
 // Choices where the format leaves room:
 // - Every CRC is checked, ancillary chunks' included: a damaged file is
 //   refused rather than loaded without the chunk.
-// - The file is read to IEND; a file cut after its image data is Truncated.
+// - The file is read to IEND; a file cut anywhere before IEND's end is
+//   Truncated. Bytes after IEND are not looked at.
+// - An ancillary chunk with values the format does not allow is refused if
+//   the library refuses it, else ignored (gAMA of zero).
 // - Before anything is allocated: the sides and the pixel count against
 //   PngLimits, and the file's length against the least a deflate stream
 //   needs for the declared pixels (it expands at most 1032-fold), so a few
@@ -28,6 +31,29 @@ namespace {
 
 // The best deflate can do: a 258-byte match in two bits.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
+// The file as a stream rather than a buffer: the library takes a file that
+// ends inside IEND's CRC as complete, and only a stream shows that it asked
+// for bytes past the end.
+struct MemorySource
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t offset;
+    bool pastEnd;
+};
+
+int ReadFromMemory(spng_ctx* /*ctx*/, void* user, void* out, std::size_t length)
+{
+    auto* source = static_cast<MemorySource*>(user);
+    if (source->size - source->offset < length) {
+        source->pastEnd = true;
+        return SPNG_IO_EOF;
+    }
+    std::memcpy(out, source->data + source->offset, length);
+    source->offset += length;
+    return 0;
+}
 
 CarrierError FromSpng(int error)
 {
@@ -110,7 +136,9 @@ CarrierError ReadMetadata(spng_ctx* ctx, PngMetadata& metadata)
     std::uint32_t gamma = 0;
     error = spng_get_gama_int(ctx, &gamma);
     if (error == SPNG_OK) {
-        metadata.gamma = gamma;
+        if (gamma != 0) { // zero means nothing, and could not be written back
+            metadata.gamma = gamma;
+        }
     } else if (error != SPNG_ECHUNKAVAIL) {
         return FromSpng(error);
     }
@@ -211,6 +239,7 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
     if (size < 8) {
         return CarrierError::Truncated;
     }
+    MemorySource source{data, size, 0, false};
     SpngContext ctx(spng_ctx_new(0));
     if (!ctx) {
         return CarrierError::OutOfMemory;
@@ -223,6 +252,9 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
     if (effective.maxPixels > PNG_MAX_PICTURE_PIXELS) {
         effective.maxPixels = PNG_MAX_PICTURE_PIXELS;
     }
+    if (effective.maxMetadataBytes > PNG_MAX_METADATA_BYTES) {
+        effective.maxMetadataBytes = PNG_MAX_METADATA_BYTES;
+    }
     // The library's side limit: what the pixel limit allows at the minimum side.
     std::uint64_t maxSide = effective.maxPixels / effective.minSide;
     if (maxSide > 0x7FFFFFFFU) {
@@ -231,8 +263,8 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
     if (spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR) != SPNG_OK ||
         spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(maxSide), static_cast<std::uint32_t>(maxSide)) !=
             SPNG_OK ||
-        spng_set_chunk_limits(ctx.get(), PNG_MAX_CHUNK_BYTES, PNG_MAX_CHUNK_CACHE_BYTES) != SPNG_OK ||
-        spng_set_png_buffer(ctx.get(), data, size) != SPNG_OK) {
+        spng_set_chunk_limits(ctx.get(), effective.maxMetadataBytes, effective.maxMetadataBytes) != SPNG_OK ||
+        spng_set_png_stream(ctx.get(), ReadFromMemory, &source) != SPNG_OK) {
         return CarrierError::OutOfMemory;
     }
     spng_ihdr ihdr{};
@@ -269,6 +301,9 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
         return CarrierError::OutOfMemory;
     }
     result = DecodeRows(ctx.get(), ihdr, format, pixels.get(), alpha.get());
+    if (result == CarrierError::None && source.pastEnd) {
+        result = CarrierError::Truncated;
+    }
     if (result != CarrierError::None) {
         return result;
     }

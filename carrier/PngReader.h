@@ -17,10 +17,10 @@ namespace quillmere {
 constexpr std::uint32_t PNG_MIN_SIDE = 16;
 constexpr std::uint64_t PNG_MAX_PICTURE_PIXELS = std::uint64_t{1} << 28;
 
-// Memory the reader lets the PNG library spend on ancillary chunks (text,
-// profiles, ...): one chunk, and all of them together.
-constexpr std::size_t PNG_MAX_CHUNK_BYTES = std::size_t{32} << 20;
-constexpr std::size_t PNG_MAX_CHUNK_CACHE_BYTES = std::size_t{64} << 20;
+// Memory the PNG library may spend on the ancillary chunks it keeps while
+// reading (text, profiles, ...), all of them together; more is refused with
+// PngMetadataTooLarge. Real profiles and text stay far below.
+constexpr std::size_t PNG_MAX_METADATA_BYTES = std::size_t{64} << 20;
 
 // IHDR colour types.
 enum class PngColorType : std::uint8_t
@@ -79,13 +79,14 @@ struct PngImage
     PngMetadata metadata;
 };
 
-// What the reader accepts. Tests lower the minimum to decode the corpus's
-// tiny pictures; a carrier always uses the defaults. A maximum above
-// PNG_MAX_PICTURE_PIXELS is taken as PNG_MAX_PICTURE_PIXELS.
+// What the reader accepts. A carrier always uses the defaults; tests lower
+// the minimum to decode the corpus's tiny pictures, and the maximums to meet
+// them with small files. Maximums above the defaults are taken as the defaults.
 struct PngLimits
 {
     std::uint32_t minSide = PNG_MIN_SIDE;
     std::uint64_t maxPixels = PNG_MAX_PICTURE_PIXELS;
+    std::size_t maxMetadataBytes = PNG_MAX_METADATA_BYTES;
 };
 
 // Decodes a whole PNG file held in memory. Every valid PNG is read (any

@@ -42,37 +42,42 @@ CarrierError FromSpng(int error, const SinkTarget& target)
     return CarrierError::WriteFailed;
 }
 
+// Stores the chunks to write. One whose values the format does not allow
+// (which no file the reader took can give) is left out rather than failing
+// the save; only running out of memory is an error.
 int SetMetadata(spng_ctx* ctx, const PngMetadata& metadata)
 {
-    int error = SPNG_OK;
-    if (metadata.srgbIntent && error == SPNG_OK) {
-        error = spng_set_srgb(ctx, *metadata.srgbIntent);
+    int results[5] = {SPNG_OK, SPNG_OK, SPNG_OK, SPNG_OK, SPNG_OK};
+    if (metadata.srgbIntent) {
+        results[0] = spng_set_srgb(ctx, *metadata.srgbIntent);
     }
-    if (metadata.gamma && error == SPNG_OK) {
-        error = spng_set_gama_int(ctx, *metadata.gamma);
+    if (metadata.gamma) {
+        results[1] = spng_set_gama_int(ctx, *metadata.gamma);
     }
-    if (metadata.chromaticities && error == SPNG_OK) {
+    if (metadata.chromaticities) {
         const PngMetadata::Chromaticities& c = *metadata.chromaticities;
         spng_chrm_int chrm{c.whiteX, c.whiteY, c.redX, c.redY, c.greenX, c.greenY, c.blueX, c.blueY};
-        error = spng_set_chrm_int(ctx, &chrm);
+        results[2] = spng_set_chrm_int(ctx, &chrm);
     }
-    if (metadata.iccProfile && error == SPNG_OK) {
+    if (metadata.iccProfile && metadata.iccProfile->name.size() < sizeof(spng_iccp::profile_name)) {
         const PngMetadata::IccProfile& icc = *metadata.iccProfile;
         spng_iccp iccp{};
-        if (icc.name.size() >= sizeof(iccp.profile_name)) {
-            return SPNG_EICCP_NAME;
-        }
         icc.name.copy(iccp.profile_name, icc.name.size());
         iccp.profile_len = icc.profile.size();
         // The library only reads the profile, and `metadata` outlives the encoding.
         iccp.profile = reinterpret_cast<char*>(const_cast<std::uint8_t*>(icc.profile.data()));
-        error = spng_set_iccp(ctx, &iccp);
+        results[3] = spng_set_iccp(ctx, &iccp);
     }
-    if (metadata.physical && error == SPNG_OK) {
+    if (metadata.physical) {
         spng_phys phys{metadata.physical->pixelsPerUnitX, metadata.physical->pixelsPerUnitY, metadata.physical->unit};
-        error = spng_set_phys(ctx, &phys);
+        results[4] = spng_set_phys(ctx, &phys);
     }
-    return error;
+    for (const int result : results) {
+        if (result == SPNG_EMEM) {
+            return result;
+        }
+    }
+    return SPNG_OK;
 }
 
 struct VectorTarget
