@@ -24,13 +24,17 @@ struct PngPicture
 [[nodiscard]] PngPicture PngPictureOf(const PngImage& image);
 
 // How the image data is compressed. The defaults were chosen by measuring
-// photographs and flat graphics (docs/FORMAT.md): zlib level 6 with
-// libspng's adaptive per-row filter choice and the filtered strategy.
+// 4000 x 4000 photographs and flat graphics: zlib's run-length strategy after
+// libspng's adaptive per-row filters makes photographs as small as level 6
+// of the default or filtered strategies in a third to a sixth of the time;
+// flat graphics come out larger than at level 6, but at a fraction of a
+// percent of the raw size either way. With this strategy zlib's level only
+// matters in that 0 would store without compressing.
 struct PngCompression
 {
     int level = 6;                        // zlib level, 0 to 9
-    int strategy = 1;                     // zlib strategy (1: Z_FILTERED)
-    int filters = 8 | 16 | 32 | 64 | 128; // spng_filter_choice bits; 0 disables filtering
+    int strategy = 3;                     // zlib strategy: 0 default, 1 filtered, 2 Huffman only, 3 run-length
+    int filters = 8 | 16 | 32 | 64 | 128; // spng_filter_choice bits (all five: adaptive); 0: no filtering
 };
 
 // Receives the file's bytes in order; returning false stops the writing.

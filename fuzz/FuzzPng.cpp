@@ -60,9 +60,9 @@ bool SameMetadata(const PngMetadata& a, const PngMetadata& b)
     if (a.iccProfile && (a.iccProfile->name != b.iccProfile->name || a.iccProfile->profile != b.iccProfile->profile)) {
         return false;
     }
-    return !a.physical || (a.physical->pixelsPerUnitX == b.physical->pixelsPerUnitX &&
-                           a.physical->pixelsPerUnitY == b.physical->pixelsPerUnitY &&
-                           a.physical->unit == b.physical->unit);
+    return !a.physical ||
+           (a.physical->pixelsPerUnitX == b.physical->pixelsPerUnitX &&
+            a.physical->pixelsPerUnitY == b.physical->pixelsPerUnitY && a.physical->unit == b.physical->unit);
 }
 
 } // namespace
