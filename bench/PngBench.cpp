@@ -1,7 +1,7 @@
 // The PNG codec on 4000 x 4000 pictures made in memory (a photograph-like one
 // with smooth shading and sensor noise, and a flat graphic), each against
-// libspng's own work on the same data, measured in one run; the ratios are
-// printed at the end:
+// libspng's own work on the same data, measured in one run; the ratios (of
+// CPU time: the machines are shared) are printed at the end:
 //   ReadPng  / (libspng decode of the same file to RGB + one MD5 of the buffer)
 //   WritePng / (libspng encode of the same pixels at the same setting + one MD5)
 // BM_EncodeSetting measures the compression settings the writer's default
@@ -9,6 +9,7 @@
 //
 // `bench_PngBench --write-pictures DIR` writes both pictures as BMP and PNG
 // into DIR (for whole-program comparisons) and exits.
+#include "bench/RatioReporter.h"
 #include "carrier/BmpWriter.h"
 #include "carrier/PngReader.h"
 #include "carrier/PngWriter.h"
@@ -23,9 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -282,68 +283,6 @@ BENCHMARK(BM_EncodeSetting)
     ->UseRealTime()
     ->Iterations(2);
 
-// Console output plus the ratios, from CPU time: the machines these run on
-// are shared, and wall-clock time there mostly measures the neighbours.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            std::string name = run.run_name.function_name;
-            if (!run.run_name.args.empty()) {
-                name += "/" + run.run_name.args;
-            }
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_ms[name] = run.GetAdjustedCPUTime();
-                m_fromMedian[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
-                m_ms[name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (int k = 0; k < 2; ++k) {
-            const std::string arg = "/" + std::to_string(k);
-            const std::string kind = kKinds[k];
-            Print("ReadPng " + kind + " / libspng decode", Get("BM_ReadPng" + arg), Get("BM_SpngDecode" + arg));
-            Print("ReadPng " + kind + " / (libspng decode + MD5)", Get("BM_ReadPng" + arg),
-                  Get("BM_SpngDecode" + arg) + Get("BM_Md5Buffer"));
-            Print("WritePng " + kind + " / libspng encode", Get("BM_WritePng" + arg), Get("BM_SpngEncode" + arg));
-            Print("WritePng " + kind + " / (libspng encode + MD5)", Get("BM_WritePng" + arg),
-                  Get("BM_SpngEncode" + arg) + Get("BM_Md5Buffer"));
-        }
-    }
-
-private:
-    double Get(const std::string& name) const
-    {
-        const auto found = m_ms.find(name);
-        return found == m_ms.end() ? -1.0 : found->second;
-    }
-
-    static void Print(const std::string& what, double measured, double baseline)
-    {
-        if (measured < 0 || baseline <= 0) {
-            std::printf("%-48s  (not measured)\n", what.c_str());
-            return;
-        }
-        std::printf("%-48s  %8.2f ms / %8.2f ms = %.3f\n", what.c_str(), measured, baseline, measured / baseline);
-    }
-
-    std::map<std::string, bool> m_fromMedian;
-    std::map<std::string, double> m_ms;
-};
-
 bool WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -386,7 +325,20 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    std::vector<bench::Ratio> ratios;
+    for (int k = 0; k < 2; ++k) {
+        const std::string arg = "/" + std::to_string(k);
+        const std::string kind = kKinds[k];
+        ratios.push_back({"ReadPng " + kind + " / libspng decode", {"BM_ReadPng" + arg}, {"BM_SpngDecode" + arg}});
+        ratios.push_back({"ReadPng " + kind + " / (libspng decode + MD5)",
+                          {"BM_ReadPng" + arg},
+                          {"BM_SpngDecode" + arg, "BM_Md5Buffer"}});
+        ratios.push_back({"WritePng " + kind + " / libspng encode", {"BM_WritePng" + arg}, {"BM_SpngEncode" + arg}});
+        ratios.push_back({"WritePng " + kind + " / (libspng encode + MD5)",
+                          {"BM_WritePng" + arg},
+                          {"BM_SpngEncode" + arg, "BM_Md5Buffer"}});
+    }
+    bench::CRatioReporter reporter(bench::CRatioReporter::Clock::Cpu, std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
