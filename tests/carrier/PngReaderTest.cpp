@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,21 @@ TEST(PngReader, RefusesDamagedFilesWithTheirReason)
     PngImage image;
     EXPECT_EQ(ReadPng(good.data(), good.size(), image), E::None);
     EXPECT_EQ(ReadPng(nullptr, 0, image), E::NotPng);
+}
+
+// Image data running on past the last row is not decoded: the picture is
+// what the header declares.
+TEST(PngReader, ImageDataPastThePictureIsIgnored)
+{
+    Bytes raw = PlainRows(16, 48, 0x40);
+    const Bytes more = PlainRows(24, 48, 0x99);
+    raw.insert(raw.end(), more.begin(), more.end());
+    const Bytes png = PngFile({kIhdr16, PngChunk("IDAT", test::ZlibCompress(raw)), kIend});
+    PngImage image;
+    ASSERT_EQ(ReadPng(png.data(), png.size(), image), E::None);
+    ASSERT_EQ(image.pixelSize, 16U * 16U * 3U);
+    EXPECT_TRUE(std::all_of(image.pixels.get(), image.pixels.get() + image.pixelSize,
+                            [](std::uint8_t byte) { return byte == 0x40; }));
 }
 
 // Two faults other readers forgive too: an index past the palette gives
