@@ -186,7 +186,10 @@ CarrierError DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, int format, std::u
     const std::size_t outRow = std::size_t{ihdr.width} * 3;
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     // The library reports the end on the last row, or (for some tiny
-    // interlaced pictures) only when asked for the row after it.
+    // interlaced pictures) only when asked for the row after it. Every pixel
+    // lies in exactly one decoded row (one pass); the count makes sure none
+    // is left unwritten.
+    std::uint64_t written = 0;
     for (;;) {
         spng_row_info info{};
         int error = spng_get_row_info(ctx, &info);
@@ -204,6 +207,7 @@ CarrierError DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, int format, std::u
             return CarrierError::PngDamaged; // the library promises otherwise
         }
         const PngRowSpan span = interlaced ? Adam7RowSpan(info.pass, ihdr.width) : PngRowSpan{0, 1, ihdr.width};
+        written += span.count;
         const std::size_t row = ihdr.height - 1 - info.row_num;
         std::uint8_t* bgr = pixels + row * outRow;
         std::uint8_t* a = alpha != nullptr ? alpha + row * ihdr.width : nullptr;
@@ -221,6 +225,9 @@ CarrierError DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, int format, std::u
         if (error == SPNG_EOI) {
             break;
         }
+    }
+    if (written != std::uint64_t{ihdr.width} * ihdr.height) {
+        return CarrierError::Truncated;
     }
     // The chunks after the image data, up to IEND: a damaged or missing end is refused too.
     return FromSpng(spng_decode_chunks(ctx));
