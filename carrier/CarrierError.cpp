@@ -71,6 +71,18 @@ const char* CarrierErrorText(CarrierError error)
         return "another program is writing this file; try again later";
     case CarrierError::WriteFailed:
         return "writing the file failed";
+    case CarrierError::UnsupportedFormat:
+        return "unsupported picture format: hidden items need a lossless BMP or PNG picture";
+    case CarrierError::NotPng:
+        return "not a PNG file";
+    case CarrierError::PngBadHeader:
+        return "PNG header is invalid";
+    case CarrierError::PngDamaged:
+        return "PNG file is damaged";
+    case CarrierError::PngChecksum:
+        return "PNG checksum mismatch: the file is damaged";
+    case CarrierError::PngMetadataTooLarge:
+        return "PNG metadata is too large";
     }
     return "unknown error";
 }

@@ -42,6 +42,13 @@ enum class CarrierError
     TargetWriteProtected, // the output exists and the user may not write it
     FileLocked,           // another program is writing the carrier (its lock did not come free in time)
     WriteFailed,
+    // Picture formats beside BMP.
+    UnsupportedFormat,   // a recognised picture format other than BMP and PNG (JPEG, GIF, WebP, ...)
+    NotPng,              // no PNG signature
+    PngBadHeader,        // IHDR missing, misplaced or with values the format does not allow
+    PngDamaged,          // chunks out of order or invalid, image data missing or not inflatable
+    PngChecksum,         // a chunk's CRC or the image data's Adler-32 does not match
+    PngMetadataTooLarge, // ancillary chunks beyond the reader's memory limits
 };
 
 [[nodiscard]] const char* CarrierErrorText(CarrierError error);

@@ -12,12 +12,12 @@ build=build-fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_FUZZ=ON \
     -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF >/dev/null
-if ! cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_crypto fuzz_seeds >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_png fuzz_crypto fuzz_seeds >"$build/build.log" 2>&1; then
     tail -n 80 "$build/build.log"
     exit 1
 fi
 
-# Seeds: carriers with items made by the engine, the BMP test corpus, cipher and number calls.
+# Seeds: carriers with items made by the engine, the BMP and PNG test corpora, cipher and number calls.
 seeds=$build/seeds
 rm -rf "$seeds"
 if [ ! -d "$suite/g" ]; then
@@ -25,11 +25,21 @@ if [ ! -d "$suite/g" ]; then
     exit 1
 fi
 "$build/fuzz/fuzz_seeds" "$seeds" "$suite"
+# The PNG corpus, each file behind the harness's flag byte (repair CRCs, any size).
+pngsuite=tests/data/pngsuite/png
+if [ ! -f "$pngsuite/basn0g01.png" ]; then
+    echo "fuzz-smoke: the PNG corpus is missing from $pngsuite" >&2
+    exit 1
+fi
+mkdir -p "$seeds/png"
+for file in "$pngsuite"/*.png; do
+    { printf '\003'; cat "$file"; } >"$seeds/png/$(basename "$file")"
+done
 mkdir -p "$build/artifacts"
 
-declare -A max_len=([loader]=16384 [directory]=4096 [crypto]=1024)
+declare -A max_len=([loader]=16384 [directory]=4096 [png]=16384 [crypto]=1024)
 status=0
-for target in loader directory crypto; do
+for target in loader directory png crypto; do
     corpus=fuzz/corpus-run/$target # grows from run to run; not committed
     mkdir -p "$corpus"
     dirs=("$corpus" "$seeds/$target")

@@ -1,0 +1,345 @@
+// The PNG codec on 4000 x 4000 pictures made in memory (a photograph-like one
+// with smooth shading and sensor noise, and a flat graphic), each against
+// libspng's own work on the same data, measured in one run; the ratios (of
+// CPU time: the machines are shared) are printed at the end:
+//   ReadPng  / (libspng decode of the same file to RGB + one MD5 of the buffer)
+//   WritePng / (libspng encode of the same pixels at the same setting + one MD5)
+// BM_EncodeSetting measures the compression settings the writer's default
+// was chosen from (time, and the file size as a counter).
+//
+// `bench_PngBench --write-pictures DIR` writes both pictures as BMP and PNG
+// into DIR (for whole-program comparisons) and exits.
+#include "bench/RatioReporter.h"
+#include "carrier/BmpWriter.h"
+#include "carrier/PngReader.h"
+#include "carrier/PngWriter.h"
+#include "crypto/Md5.h"
+
+#include <benchmark/benchmark.h>
+#include <spng.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace quillmere;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int32_t kSide = 4000;
+const char* const kKinds[] = {"photo", "flat"};
+
+// Shading from three separable waves plus noise of +-4 per sample: about
+// what a camera picture compresses like.
+Bytes PhotoPixels()
+{
+    const std::size_t side = kSide;
+    std::vector<float> alongX(side * 3), alongY(side * 3), diagonal(side * 2 * 3);
+    for (std::size_t i = 0; i < side; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            alongX[i * 3 + c] = 70.0F * std::sin(static_cast<float>(i) * 0.0031F + static_cast<float>(c));
+            alongY[i * 3 + c] = 40.0F * std::cos(static_cast<float>(i) * 0.0023F + 0.7F * static_cast<float>(c));
+        }
+    }
+    for (std::size_t i = 0; i < side * 2; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            diagonal[i * 3 + c] = 12.0F * std::sin(static_cast<float>(i) * 0.045F + 2.0F * static_cast<float>(c));
+        }
+    }
+    Bytes pixels(side * side * 3);
+    std::uint32_t state = 12345;
+    for (std::size_t y = 0; y < side; ++y) {
+        for (std::size_t x = 0; x < side; ++x) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                state = state * 1664525U + 1013904223U;
+                const float noise = static_cast<float>(state >> 29) - 4.0F + static_cast<float>((state >> 28) & 1U);
+                const float v = 128.0F + alongX[x * 3 + c] + alongY[y * 3 + c] + diagonal[(x + y) * 3 + c] + noise;
+                pixels[(y * side + x) * 3 + 2 - c] = static_cast<std::uint8_t>(std::clamp(v, 0.0F, 255.0F));
+            }
+        }
+    }
+    return pixels;
+}
+
+// A white page with solid panels, thin rules and rows of dark "glyphs".
+Bytes FlatPixels()
+{
+    const std::size_t side = kSide;
+    Bytes pixels(side * side * 3, 0xFF);
+    const auto fill = [&](std::size_t x0, std::size_t y0, std::size_t w, std::size_t h, std::uint32_t rgb) {
+        for (std::size_t y = y0; y < std::min(side, y0 + h); ++y) {
+            for (std::size_t x = x0; x < std::min(side, x0 + w); ++x) {
+                std::uint8_t* p = pixels.data() + (y * side + x) * 3;
+                p[0] = static_cast<std::uint8_t>(rgb);
+                p[1] = static_cast<std::uint8_t>(rgb >> 8);
+                p[2] = static_cast<std::uint8_t>(rgb >> 16);
+            }
+        }
+    };
+    fill(0, 0, side, 300, 0x1E3A8A);
+    fill(200, 500, 1400, 1200, 0xF59E0B);
+    fill(2200, 500, 1500, 1200, 0x10B981);
+    fill(200, 1900, 3500, 8, 0x111827);
+    std::uint32_t state = 99;
+    for (std::size_t line = 0; line < 80; ++line) {
+        const std::size_t y = 2000 + line * 24;
+        for (std::size_t x = 200; x < 3700;) {
+            state = state * 1664525U + 1013904223U;
+            const std::size_t glyph = 6 + (state >> 28);
+            fill(x, y, glyph, 14, 0x1F2937);
+            x += glyph + 3 + ((state >> 24) & 7U) * ((state >> 27 & 1U) != 0 ? 2 : 0);
+        }
+    }
+    return pixels;
+}
+
+// The same pixels as libspng takes them: top row first, red, green, blue.
+Bytes TopDownRgb(const Bytes& bgr)
+{
+    const std::size_t row = std::size_t{kSide} * 3;
+    Bytes rgb(bgr.size());
+    for (std::size_t y = 0; y < std::size_t{kSide}; ++y) {
+        const std::uint8_t* in = bgr.data() + (kSide - 1 - y) * row;
+        std::uint8_t* out = rgb.data() + y * row;
+        for (std::size_t i = 0; i < row; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+    }
+    return rgb;
+}
+
+struct Picture
+{
+    Bytes pixels; // the carrier buffer
+    Bytes rgb;    // the same, as libspng takes it
+    Bytes png;    // written with the default setting
+};
+
+const Picture& Pictures(int kind)
+{
+    static Picture pictures[2];
+    static bool made = false;
+    if (!made) {
+        for (int k = 0; k < 2; ++k) {
+            pictures[k].pixels = k == 0 ? PhotoPixels() : FlatPixels();
+            pictures[k].rgb = TopDownRgb(pictures[k].pixels);
+            const PngPicture picture{kSide, kSide, pictures[k].pixels.data(), nullptr, nullptr};
+            if (EncodePng(picture, pictures[k].png) != CarrierError::None) {
+                std::fprintf(stderr, "setup of the %s picture failed\n", kKinds[k]);
+                std::exit(1);
+            }
+        }
+        made = true;
+    }
+    return pictures[kind];
+}
+
+void BM_ReadPng(benchmark::State& state)
+{
+    const Picture& picture = Pictures(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        PngImage image;
+        if (ReadPng(picture.png.data(), picture.png.size(), image) != CarrierError::None) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixels.get());
+    }
+    state.counters["file_bytes"] = static_cast<double>(picture.png.size());
+}
+BENCHMARK(BM_ReadPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: libspng's plain decode of the same file into a fresh RGB buffer.
+void BM_SpngDecode(benchmark::State& state)
+{
+    const Picture& picture = Pictures(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        spng_ctx* ctx = spng_ctx_new(0);
+        std::size_t size = 0;
+        if (ctx == nullptr || spng_set_png_buffer(ctx, picture.png.data(), picture.png.size()) != SPNG_OK ||
+            spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) != SPNG_OK) {
+            state.SkipWithError("decode setup failed");
+            spng_ctx_free(ctx);
+            break;
+        }
+        std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[size]);
+        if (spng_decode_image(ctx, out.get(), size, SPNG_FMT_RGB8, 0) != SPNG_OK) {
+            state.SkipWithError("decode failed");
+        }
+        spng_ctx_free(ctx);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+BENCHMARK(BM_SpngDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Md5Buffer(benchmark::State& state)
+{
+    const Picture& picture = Pictures(0);
+    for (auto _ : state) {
+        Md5Digest digest{};
+        if (!ComputeMd5(picture.pixels.data(), picture.pixels.size(), digest)) {
+            state.SkipWithError("md5 failed");
+        }
+        benchmark::DoNotOptimize(digest);
+    }
+}
+BENCHMARK(BM_Md5Buffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WritePng(benchmark::State& state)
+{
+    const Picture& picture = Pictures(static_cast<int>(state.range(0)));
+    std::size_t written = 0;
+    for (auto _ : state) {
+        Bytes png;
+        if (EncodePng(PngPicture{kSide, kSide, picture.pixels.data(), nullptr, nullptr}, png) != CarrierError::None) {
+            state.SkipWithError("encode failed");
+            break;
+        }
+        written = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["file_bytes"] = static_cast<double>(written);
+}
+BENCHMARK(BM_WritePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libspng encoding to its own buffer at `compression`; the file's size, or 0.
+std::size_t SpngEncode(const Bytes& rgb, const PngCompression& compression)
+{
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_ihdr ihdr{};
+    ihdr.width = kSide;
+    ihdr.height = kSide;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    std::size_t size = 0;
+    int error = SPNG_OK;
+    if (ctx == nullptr || spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) != SPNG_OK ||
+        spng_set_ihdr(ctx, &ihdr) != SPNG_OK ||
+        spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, compression.level) != SPNG_OK ||
+        spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, compression.strategy) != SPNG_OK ||
+        spng_set_option(ctx, SPNG_FILTER_CHOICE, compression.filters) != SPNG_OK) {
+        error = SPNG_EINTERNAL;
+    }
+    if (error == SPNG_OK) {
+        error = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    }
+    if (error == SPNG_OK) {
+        void* png = spng_get_png_buffer(ctx, &size, &error);
+        std::free(png);
+    }
+    spng_ctx_free(ctx);
+    return error == SPNG_OK ? size : 0;
+}
+
+// The floor for writing: libspng's plain encode of the same pixels at the same setting.
+void BM_SpngEncode(benchmark::State& state)
+{
+    const Picture& picture = Pictures(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        if (SpngEncode(picture.rgb, PngCompression{}) == 0) {
+            state.SkipWithError("encode failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SpngEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: picture, zlib level, zlib strategy, filter choice (0: adaptive, else one filter type + 1).
+void BM_EncodeSetting(benchmark::State& state)
+{
+    const Picture& picture = Pictures(static_cast<int>(state.range(0)));
+    PngCompression compression;
+    compression.level = static_cast<int>(state.range(1));
+    compression.strategy = static_cast<int>(state.range(2));
+    const int filter = static_cast<int>(state.range(3));
+    compression.filters = filter == 0 ? SPNG_FILTER_CHOICE_ALL : (SPNG_FILTER_CHOICE_NONE << (filter - 1));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        size = SpngEncode(picture.rgb, compression);
+        if (size == 0) {
+            state.SkipWithError("encode failed");
+            break;
+        }
+    }
+    state.counters["file_bytes"] = static_cast<double>(size);
+    state.counters["percent_of_raw"] = 100.0 * static_cast<double>(size) / static_cast<double>(picture.rgb.size());
+}
+BENCHMARK(BM_EncodeSetting)
+    ->ArgsProduct({{0, 1}, {1, 3, 6, 9}, {Z_FILTERED}, {0}})
+    ->ArgsProduct({{0, 1}, {6}, {Z_DEFAULT_STRATEGY, Z_RLE}, {0}})
+    ->ArgsProduct({{0, 1}, {6}, {Z_RLE}, {1, 3, 5}})
+    ->ArgNames({"picture", "level", "strategy", "filter"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+bool WriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+int WritePictures(const std::string& folder)
+{
+    for (int k = 0; k < 2; ++k) {
+        const Picture& picture = Pictures(k);
+        const std::string base = folder + "/" + kKinds[k];
+        BmpImage info;
+        info.width = kSide;
+        info.height = kSide;
+        std::FILE* bmp = std::fopen((base + ".bmp").c_str(), "wb");
+        const bool bmpWritten = bmp != nullptr && WriteBmp24(bmp, info, picture.pixels.data());
+        if (bmp != nullptr && std::fclose(bmp) != 0) {
+            return 1;
+        }
+        if (!bmpWritten || !WriteFile(base + ".png", picture.png)) {
+            std::fprintf(stderr, "cannot write %s.bmp / .png\n", base.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write-pictures") == 0) {
+        return WritePictures(argv[2]);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    std::vector<bench::Ratio> ratios;
+    for (int k = 0; k < 2; ++k) {
+        const std::string arg = "/" + std::to_string(k);
+        const std::string kind = kKinds[k];
+        ratios.push_back({"ReadPng " + kind + " / libspng decode", {"BM_ReadPng" + arg}, {"BM_SpngDecode" + arg}});
+        ratios.push_back({"ReadPng " + kind + " / (libspng decode + MD5)",
+                          {"BM_ReadPng" + arg},
+                          {"BM_SpngDecode" + arg, "BM_Md5Buffer"}});
+        ratios.push_back({"WritePng " + kind + " / libspng encode", {"BM_WritePng" + arg}, {"BM_SpngEncode" + arg}});
+        ratios.push_back({"WritePng " + kind + " / (libspng encode + MD5)",
+                          {"BM_WritePng" + arg},
+                          {"BM_SpngEncode" + arg, "BM_Md5Buffer"}});
+    }
+    bench::CRatioReporter reporter(bench::CRatioReporter::Clock::Cpu, std::move(ratios));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

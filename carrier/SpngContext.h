@@ -1,0 +1,18 @@
+#pragma once
+
+#include <spng.h>
+
+#include <memory>
+
+namespace quillmere {
+
+struct SpngContextFree
+{
+    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+
+// A PNG library context that is freed with its owner. Engine-internal: the
+// library's types never appear in the engine's headers for callers.
+using SpngContext = std::unique_ptr<spng_ctx, SpngContextFree>;
+
+} // namespace quillmere
