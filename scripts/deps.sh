@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    zlib1g-dev libssl-dev
+    zlib1g-dev libssl-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev fonts-dejavu-core
     clang-14 libfuzzer-14-dev libclang-rt-14-dev
