@@ -100,7 +100,7 @@ TEST(SealedKnownAnswerTest, DocumentPrintsTheseBytes)
         dump += std::string(line) + "\n";
     }
     EXPECT_NE(document.find(dump), std::string::npos) << "the full dump of the example is not in docs/FORMAT.md";
-    for (const char* value : {kKatPassword, kKatTitle, kKatContent, "1700000000"}) {
+    for (const char* value : {kKatPassword, kKatTitle, kKatContent, "1700000000", kKatKey}) {
         EXPECT_NE(document.find(value), std::string::npos) << value;
     }
 }
@@ -121,6 +121,7 @@ TEST(SealedKnownAnswerTest, IndependentReadersOpenTheDocumentedBytes)
     ASSERT_EQ(crypto_pwhash(key, sizeof key, kKatPassword, std::strlen(kKatPassword), item.data() + 35, 1, 8192,
                             crypto_pwhash_ALG_ARGON2ID13),
               0);
+    EXPECT_EQ(ToHex(Bytes(key, key + sizeof key)), kKatKey);
     CPrimitiveSecretStream stream(key, item.data() + 51);
     Bytes record, title, content;
     std::uint8_t tag = 0xFF;

@@ -36,6 +36,7 @@ inline SealedRandom KatRandom()
     }
     return random;
 }
+inline const char* const kKatKey = "a2e283dafea7e2860e084f3e3f1585e3e677ff8719373332fe4ba72aaa4d0237";
 // Every stored byte, 16 to a line as the document prints them.
 inline const char* const kKatLines[] = {
     "ffffffffffffffffffffffffffffffff",
