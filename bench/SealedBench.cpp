@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "carrier/Carrier.h"
 #include "carrier/Compression.h"
 #include "carrier/ItemHeader.h"
@@ -25,40 +26,13 @@
 namespace {
 
 using namespace quillmere;
-using Bytes = std::vector<std::uint8_t>;
+using bench::Bytes;
+using bench::Random;
+using bench::TextLike;
 
 constexpr std::size_t kContentBytes = 4u << 20;
 const char* const kPassword = "bench-password";
 const char* const kKinds[] = {"text", "random"};
-
-Bytes TextLike(std::size_t n, std::mt19937& rng)
-{
-    std::vector<std::string> words;
-    for (int i = 0; i < 400; ++i) {
-        std::string word;
-        const int length = 2 + static_cast<int>(rng() % 9);
-        for (int k = 0; k < length; ++k) {
-            word += static_cast<char>('a' + rng() % 26);
-        }
-        words.push_back(word);
-    }
-    std::string text;
-    while (text.size() < n) {
-        text += words[rng() % words.size()];
-        text += rng() % 12 == 0 ? ".\n" : " ";
-    }
-    text.resize(n);
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Random(std::size_t n, std::mt19937& rng)
-{
-    Bytes out(n);
-    for (auto& b : out) {
-        b = static_cast<std::uint8_t>(rng());
-    }
-    return out;
-}
 
 struct Setup
 {
@@ -256,26 +230,9 @@ BENCHMARK(BM_SealedSeal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_ClassicOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SealedOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public bench::CRatioReporter
 {
 public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) {
-                continue;
-            }
-            std::string name = run.run_name.function_name;
-            if (!run.run_name.args.empty()) {
-                name += "/" + run.run_name.args;
-            }
-            m_ms[name] = run.GetAdjustedRealTime();
-        }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -291,24 +248,6 @@ public:
               Get("BM_DeriveInteractive"));
         Print("ten derivations on two threads / one", Get("BM_DeriveTenOnTwoThreads"), Get("BM_DeriveDefault"));
     }
-
-private:
-    double Get(const std::string& name) const
-    {
-        const auto found = m_ms.find(name);
-        return found == m_ms.end() ? -1.0 : found->second;
-    }
-
-    static void Print(const std::string& what, double measured, double baseline)
-    {
-        if (measured < 0 || baseline <= 0) {
-            std::printf("%-58s  (not measured)\n", what.c_str());
-            return;
-        }
-        std::printf("%-58s  %8.2f ms / %8.2f ms = %.3f\n", what.c_str(), measured, baseline, measured / baseline);
-    }
-
-    std::map<std::string, double> m_ms;
 };
 
 } // namespace

@@ -125,10 +125,11 @@ SealStatus CSealedItemWriter::Finish()
         return Fail(SealStatus::InvalidArgument);
     }
     m_bOpen = false;
-    // Zero bytes up to the framing's length, which is a multiple of 16.
+    // Zero bytes up to the framing's length: fewer than 16, as the blob
+    // length is the used length rounded up to 16.
     const std::array<std::uint8_t, 16> zeros{};
-    const std::uint64_t padding = SealedItemBytes(m_nBlobLength) - m_nWritten;
-    if (padding >= zeros.size() || (padding > 0 && !m_sink(zeros.data(), static_cast<std::size_t>(padding)))) {
+    const auto padding = static_cast<std::size_t>(SealedItemBytes(m_nBlobLength) - m_nWritten);
+    if (padding > 0 && !m_sink(zeros.data(), padding)) {
         return SealStatus::SinkFailed;
     }
     return SealStatus::Ok;

@@ -66,7 +66,9 @@ public:
             return false;
         }
         plain.resize(length);
-        crypto_stream_chacha20_ietf_xor_ic(plain.data(), chunk + 1, length, nonce.data(), 2, m_key.data());
+        if (length > 0) {
+            crypto_stream_chacha20_ietf_xor_ic(plain.data(), chunk + 1, length, nonce.data(), 2, m_key.data());
+        }
         for (std::size_t i = 0; i < m_inonce.size(); ++i) {
             m_inonce[i] ^= expected[i];
         }

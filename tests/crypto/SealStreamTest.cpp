@@ -31,7 +31,9 @@ CSealKey RandomKey()
 Bytes RandomBytes(std::size_t n)
 {
     Bytes out(n);
-    randombytes_buf(out.data(), out.size());
+    if (n > 0) {
+        randombytes_buf(out.data(), out.size());
+    }
     return out;
 }
 
