@@ -99,4 +99,16 @@ private:
     std::map<std::string, double> m_ms;
 };
 
+// The whole main() of a benchmark program that prints ratios.
+inline int RunWithReporter(int argc, char** argv, benchmark::BenchmarkReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace quillmere::bench

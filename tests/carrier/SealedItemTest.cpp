@@ -31,16 +31,6 @@ Bytes Text(std::string_view text)
     return Bytes(text.begin(), text.end());
 }
 
-Bytes RandomContent(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    Bytes out(n);
-    for (auto& b : out) {
-        b = static_cast<std::uint8_t>(rng());
-    }
-    return out;
-}
-
 Bytes Prose(std::size_t n)
 {
     static const char kWords[] = "the sealed item keeps its title and content secret from anyone without the password ";

@@ -19,16 +19,6 @@
 namespace quillmere::test {
 namespace {
 
-Bytes RandomContent(std::size_t n, std::uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    Bytes out(n);
-    for (auto& b : out) {
-        b = static_cast<std::uint8_t>(rng());
-    }
-    return out;
-}
-
 CSealKey CheapKey(std::string_view password, const SealSalt& salt)
 {
     CSealKey key;

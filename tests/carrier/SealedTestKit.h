@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ inline const char* const kKatLines[] = {
 // and a ceiling just above them, so that forged costs cannot make a test slow.
 inline constexpr SealCosts kCheapCosts = SEAL_MIN_COSTS;
 inline constexpr SealCostLimit kTestLimit{64, 64};
+
+inline Bytes RandomContent(std::size_t n, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out) {
+        b = static_cast<std::uint8_t>(rng());
+    }
+    return out;
+}
 
 inline Bytes FromHex(const std::string& hex)
 {

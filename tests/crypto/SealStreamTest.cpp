@@ -61,6 +61,24 @@ std::vector<Bytes> PushAll(CSealStream& stream, const std::vector<Chunk>& chunks
     return out;
 }
 
+// The sample chunks written under a random key and header.
+class SealStreamWritten : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        randombytes_buf(header.data(), header.size());
+        CSealStream writer;
+        ASSERT_TRUE(writer.Start(key, header));
+        ciphers = PushAll(writer, chunks);
+    }
+
+    const CSealKey key = RandomKey();
+    SealStreamHeader header{};
+    const std::vector<Chunk> chunks = SampleChunks();
+    std::vector<Bytes> ciphers;
+};
+
 // Starting from a chosen header writes exactly what libsodium's own pushing
 // side writes after it drew that header, so known-answer vectors can fix it.
 TEST(SealStreamTest, ChosenHeaderWritesWhatLibsodiumsOwnStartWrites)
@@ -88,15 +106,8 @@ TEST(SealStreamTest, ChosenHeaderWritesWhatLibsodiumsOwnStartWrites)
 
 // The construction as docs/FORMAT.md describes it, from primitives, reads
 // what the stream writes: chunk layout, MAC input, nonce update and tags.
-TEST(SealStreamTest, PrimitiveReaderFromTheDocumentationAgrees)
+TEST_F(SealStreamWritten, PrimitiveReaderFromTheDocumentationAgrees)
 {
-    const CSealKey key = RandomKey();
-    SealStreamHeader header{};
-    randombytes_buf(header.data(), header.size());
-    const std::vector<Chunk> chunks = SampleChunks();
-    CSealStream stream;
-    ASSERT_TRUE(stream.Start(key, header));
-    const std::vector<Bytes> ciphers = PushAll(stream, chunks);
     test::CPrimitiveSecretStream independent(key.Data(), header.data());
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         Bytes plain;
@@ -109,15 +120,8 @@ TEST(SealStreamTest, PrimitiveReaderFromTheDocumentationAgrees)
     }
 }
 
-TEST(SealStreamTest, RoundTripKeepsTags)
+TEST_F(SealStreamWritten, RoundTripKeepsTags)
 {
-    const CSealKey key = RandomKey();
-    SealStreamHeader header{};
-    randombytes_buf(header.data(), header.size());
-    const std::vector<Chunk> chunks = SampleChunks();
-    CSealStream writer;
-    ASSERT_TRUE(writer.Start(key, header));
-    const std::vector<Bytes> ciphers = PushAll(writer, chunks);
     CSealStream reader;
     ASSERT_TRUE(reader.Start(key, header));
     for (std::size_t i = 0; i < chunks.size(); ++i) {
@@ -133,16 +137,8 @@ TEST(SealStreamTest, RoundTripKeepsTags)
 // What a reader must refuse: any changed bit, other associated data, chunks
 // out of order or dropped, a chunk too short to hold a tag, another key or
 // header, and anything after a failure.
-TEST(SealStreamTest, RefusesEveryTamperedForm)
+TEST_F(SealStreamWritten, RefusesEveryTamperedForm)
 {
-    const CSealKey key = RandomKey();
-    SealStreamHeader header{};
-    randombytes_buf(header.data(), header.size());
-    const std::vector<Chunk> chunks = SampleChunks();
-    CSealStream writer;
-    ASSERT_TRUE(writer.Start(key, header));
-    const std::vector<Bytes> ciphers = PushAll(writer, chunks);
-
     // Pulls chunk `index` after pulling the ones before it intact.
     const auto pullAt = [&](std::size_t index, const Bytes& cipher, const Bytes& ad, const CSealKey& k,
                             const SealStreamHeader& h) {
