@@ -1,3 +1,4 @@
+#include "bench/BenchSupport.h"
 #include "carrier/Carrier.h"
 #include "carrier/Compression.h"
 #include "carrier/ItemHeader.h"
@@ -28,44 +29,14 @@
 namespace {
 
 using namespace quillmere;
-using Bytes = std::vector<std::uint8_t>;
+using bench::Bytes;
+using bench::Random;
+using bench::TextLike;
 
 constexpr std::int32_t kSide = 4000;
 constexpr std::size_t kFileBytes = 4u << 20;
 const char* const kPassword = "bench-password";
 const char* const kKinds[] = {"text", "random"};
-
-Bytes TextLike(std::size_t n, std::mt19937& rng)
-{
-    // Words from a fixed vocabulary in random order: compresses like prose.
-    std::vector<std::string> words;
-    for (int i = 0; i < 400; ++i) {
-        std::string word;
-        const int length = 2 + static_cast<int>(rng() % 9);
-        for (int k = 0; k < length; ++k) {
-            word += static_cast<char>('a' + rng() % 26);
-        }
-        words.push_back(word);
-    }
-    std::string text;
-    text.reserve(n + 16);
-    while (text.size() < n) {
-        text += words[rng() % words.size()];
-        text += rng() % 12 == 0 ? ".\n" : " ";
-    }
-    text.resize(n);
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Random(std::size_t n, std::mt19937& rng)
-{
-    Bytes out(n);
-    for (std::size_t i = 0; i + 4 <= n; i += 4) {
-        const std::uint32_t v = rng();
-        std::memcpy(out.data() + i, &v, 4);
-    }
-    return out;
-}
 
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
@@ -329,31 +300,9 @@ BENCHMARK(BM_MemcpyPixelBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RemoveFirst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // Console output plus the ratios; every benchmark reports in milliseconds.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public bench::CRatioReporter
 {
 public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            std::string name = run.run_name.function_name;
-            if (!run.run_name.args.empty()) {
-                name += "/" + run.run_name.args;
-            }
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_ms[name] = run.GetAdjustedRealTime();
-                m_fromMedian[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
-                m_ms[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -371,37 +320,12 @@ public:
               Get("BM_MemcpyPixelBuffer"));
         Print("remove first (two halves) / memcpy 48 MB", Get("BM_RemoveFirst/1"), Get("BM_MemcpyPixelBuffer"));
     }
-
-private:
-    double Get(const std::string& name) const
-    {
-        const auto found = m_ms.find(name);
-        return found == m_ms.end() ? -1.0 : found->second;
-    }
-
-    static void Print(const std::string& what, double measured, double baseline)
-    {
-        if (measured < 0 || baseline <= 0) {
-            std::printf("%-62s  (not measured)\n", what.c_str());
-            return;
-        }
-        std::printf("%-62s  %8.2f ms / %8.2f ms = %.3f\n", what.c_str(), measured, baseline, measured / baseline);
-    }
-
-    std::map<std::string, bool> m_fromMedian;
-    std::map<std::string, double> m_ms;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return quillmere::bench::RunWithReporter(argc, argv, reporter);
 }

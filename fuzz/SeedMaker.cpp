@@ -1,10 +1,12 @@
 // Writes the starting corpora of the fuzz targets: carriers with items made by
 // the engine itself (so mutations start from real item headers and payloads),
-// the BMP test corpus behind an empty password, and cipher and number calls.
+// the BMP test corpus behind an empty password, cipher and number calls, and
+// sealed items.
 //
 // Usage: fuzz_seeds OUTDIR [BMPSUITE_DIR]
 
 #include "carrier/Carrier.h"
+#include "carrier/SealedItem.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdio>
@@ -316,6 +318,43 @@ void NumberSeeds(const fs::path& out)
     }
 }
 
+// Items sealed under the sealed target's password at the cheapest costs: plain,
+// compressed, without content; each behind the harness's control byte.
+void SealedSeeds(const fs::path& out)
+{
+    struct Item
+    {
+        const char* name;
+        std::uint32_t kind;
+        std::string title;
+        std::string content;
+        std::uint8_t control;
+    };
+    std::string prose;
+    while (prose.size() < 3000) {
+        prose += "every stored bit of a sealed item is authenticated; ";
+    }
+    const Item items[] = {
+        {"plain", 0, "Hi", "Sealed hello.", 0xF0},
+        {"compressed", 1, std::string(80, 'n') + ".txt", prose, 0xF0},
+        {"no-content", 0, "only a title", "", 0xF0},
+        {"sink-refuses", 1, "f.bin", prose.substr(0, 700), 0x00},
+        {"wrong-password", 0, "Hi", "Sealed hello.", 0xF1},
+    };
+    for (const Item& item : items) {
+        SealedRandom random;
+        fuzz::Check(random.Fill(), "no random bytes for a sealed seed");
+        Bytes stored;
+        const auto* content = reinterpret_cast<const std::uint8_t*>(item.content.data());
+        fuzz::Check(CSealedItem::Seal("seal-fuzz", item.kind, 1700000000, item.title, content, item.content.size(),
+                                      SEAL_MIN_COSTS, random, stored) == SealStatus::Ok,
+                    "cannot seal a seed");
+        Bytes seed{item.control};
+        seed.insert(seed.end(), stored.begin(), stored.end());
+        Save(out / "sealed", item.name, seed);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -334,5 +373,6 @@ int main(int argc, char** argv)
     CipherSeeds(out);
     VerifierSeeds(out);
     NumberSeeds(out);
+    SealedSeeds(out);
     return 0;
 }

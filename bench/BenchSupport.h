@@ -1,0 +1,114 @@
+#pragma once
+
+// What the benchmark programs share: test contents and a console reporter
+// that keeps every run's time for the ratios printed at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quillmere::bench {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Words from a fixed vocabulary in random order: compresses like prose.
+inline Bytes TextLike(std::size_t n, std::mt19937& rng)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < 400; ++i) {
+        std::string word;
+        const int length = 2 + static_cast<int>(rng() % 9);
+        for (int k = 0; k < length; ++k) {
+            word += static_cast<char>('a' + rng() % 26);
+        }
+        words.push_back(word);
+    }
+    std::string text;
+    text.reserve(n + 16);
+    while (text.size() < n) {
+        text += words[rng() % words.size()];
+        text += rng() % 12 == 0 ? ".\n" : " ";
+    }
+    text.resize(n);
+    return Bytes(text.begin(), text.end());
+}
+
+inline Bytes Random(std::size_t n, std::mt19937& rng)
+{
+    Bytes out(n);
+    for (std::size_t i = 0; i + 4 <= n; i += 4) {
+        const std::uint32_t v = rng();
+        std::memcpy(out.data() + i, &v, 4);
+    }
+    return out;
+}
+
+// Console output, plus the real time of every run in milliseconds by name
+// ("BM_Name/arg"), the median when repetitions were asked for. A program
+// prints its ratios from Finalize.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    CRatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) {
+                name += "/" + run.run_name.args;
+            }
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_ms[name] = run.GetAdjustedRealTime();
+                m_fromMedian[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
+                m_ms[name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+protected:
+    // -1 when the benchmark did not run.
+    [[nodiscard]] double Get(const std::string& name) const
+    {
+        const auto found = m_ms.find(name);
+        return found == m_ms.end() ? -1.0 : found->second;
+    }
+
+    static void Print(const std::string& what, double measured, double baseline)
+    {
+        if (measured < 0 || baseline <= 0) {
+            std::printf("%-62s  (not measured)\n", what.c_str());
+            return;
+        }
+        std::printf("%-62s  %8.2f ms / %8.2f ms = %.3f\n", what.c_str(), measured, baseline, measured / baseline);
+    }
+
+private:
+    std::map<std::string, bool> m_fromMedian;
+    std::map<std::string, double> m_ms;
+};
+
+// The whole main() of a benchmark program that prints ratios.
+inline int RunWithReporter(int argc, char** argv, benchmark::BenchmarkReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace quillmere::bench

@@ -1,0 +1,259 @@
+#include "bench/BenchSupport.h"
+#include "carrier/Carrier.h"
+#include "carrier/Compression.h"
+#include "carrier/ItemHeader.h"
+#include "carrier/PayloadCipher.h"
+#include "carrier/SealedItem.h"
+#include "carrier/SealedItemReader.h"
+#include "crypto/SealKey.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Sealed items against classic ones, measured in one run; the ratios are
+// printed at the end:
+//   seal 4 MB (zlib 9 + sealed stream)  / classic (zlib 9 + AES-128-ECB)
+//   open 4 MB (sealed stream + inflate) / classic (AES-128-ECB + inflate)
+// both with the key already derived; the derivation is measured on its own,
+// once and ten times on two threads (ten items, each with its own salt).
+namespace {
+
+using namespace quillmere;
+using bench::Bytes;
+using bench::Random;
+using bench::TextLike;
+
+constexpr std::size_t kContentBytes = 4u << 20;
+const char* const kPassword = "bench-password";
+const char* const kKinds[] = {"text", "random"};
+
+struct Setup
+{
+    Bytes contents[2];
+    SealedRandom random;
+    CSealKey key;
+    Bytes sealed[2];
+    Bytes classicStored[2]; // AES ciphertext of the stored content
+    bool compressed[2]{};
+    std::size_t storedLength[2]{};
+
+    Setup()
+    {
+        std::mt19937 rng(42);
+        contents[0] = TextLike(kContentBytes, rng);
+        contents[1] = Random(kContentBytes, rng);
+        if (!random.Fill() ||
+            DeriveSealKey(kPassword, random.m_salt, SEAL_DEFAULT_COSTS, SEAL_COST_CEILING, key) != SealStatus::Ok) {
+            std::fprintf(stderr, "no sealing key\n");
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (CSealedItem::SealWithKey(key, ITEM_KIND_FILE, 0, "file.dat", contents[k].data(), contents[k].size(),
+                                         SEAL_DEFAULT_COSTS, random, sealed[k]) != SealStatus::Ok) {
+                std::fprintf(stderr, "sealing failed\n");
+            }
+            Bytes stream;
+            const std::size_t c = CompressPart(contents[k].data(), contents[k].size(), stream);
+            compressed[k] = KeepCompressedContent(contents[k].size(), c);
+            storedLength[k] = compressed[k] ? c : contents[k].size();
+            Bytes plain = compressed[k] ? stream : contents[k];
+            plain.resize(static_cast<std::size_t>(PaddedLength(storedLength[k])), 0);
+            classicStored[k].resize(plain.size());
+            if (!EncipherPayload(kPassword, plain.data(), classicStored[k].data(), plain.size())) {
+                std::fprintf(stderr, "classic encipher failed\n");
+            }
+        }
+    }
+};
+
+Setup& Shared()
+{
+    static Setup setup;
+    return setup;
+}
+
+void BM_DeriveDefault(benchmark::State& state)
+{
+    const SealSalt salt{};
+    for (auto _ : state) {
+        CSealKey key;
+        if (DeriveSealKey(kPassword, salt, SEAL_DEFAULT_COSTS, SEAL_COST_CEILING, key) != SealStatus::Ok) {
+            state.SkipWithError("derivation failed");
+            break;
+        }
+    }
+}
+
+void BM_DeriveInteractive(benchmark::State& state)
+{
+    const SealSalt salt{};
+    for (auto _ : state) {
+        CSealKey key;
+        if (DeriveSealKey(kPassword, salt, SealCosts{2, 64 * 1024}, SEAL_COST_CEILING, key) != SealStatus::Ok) {
+            state.SkipWithError("derivation failed");
+            break;
+        }
+    }
+}
+
+// Unlocking ten sealed items: ten salts, ten derivations, on two threads.
+void BM_DeriveTenOnTwoThreads(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        bool failed[2] = {false, false};
+        for (int t = 0; t < 2; ++t) {
+            threads.emplace_back([t, &failed] {
+                for (int i = 0; i < 5; ++i) {
+                    SealSalt salt{};
+                    salt[0] = static_cast<std::uint8_t>(t * 5 + i);
+                    CSealKey key;
+                    failed[t] |=
+                        DeriveSealKey(kPassword, salt, SEAL_DEFAULT_COSTS, SEAL_COST_CEILING, key) != SealStatus::Ok;
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (failed[0] || failed[1]) {
+            state.SkipWithError("derivation failed");
+            break;
+        }
+    }
+}
+
+void BM_ClassicSeal(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    const Bytes& content = Shared().contents[k];
+    Bytes stream;
+    Bytes cipher;
+    for (auto _ : state) {
+        const std::size_t c = CompressPart(content.data(), content.size(), stream);
+        const bool keep = KeepCompressedContent(content.size(), c);
+        Bytes plain = keep ? stream : content;
+        plain.resize(static_cast<std::size_t>(PaddedLength(keep ? c : content.size())), 0);
+        cipher.resize(plain.size());
+        if (!EncipherPayload(kPassword, plain.data(), cipher.data(), plain.size())) {
+            state.SkipWithError("encipher failed");
+            break;
+        }
+        benchmark::DoNotOptimize(cipher.data());
+    }
+    state.SetLabel(kKinds[k]);
+}
+
+void BM_SealedSeal(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    const Bytes& content = Shared().contents[k];
+    Bytes stored;
+    for (auto _ : state) {
+        if (CSealedItem::SealWithKey(Shared().key, ITEM_KIND_FILE, 0, "file.dat", content.data(), content.size(),
+                                     SEAL_DEFAULT_COSTS, Shared().random, stored) != SealStatus::Ok) {
+            state.SkipWithError("seal failed");
+            break;
+        }
+        benchmark::DoNotOptimize(stored.data());
+    }
+    state.SetLabel(kKinds[k]);
+}
+
+void BM_ClassicOpen(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    const Bytes& cipher = Shared().classicStored[k];
+    Bytes plain(cipher.size());
+    Bytes content;
+    for (auto _ : state) {
+        if (!DecipherPayload(kPassword, cipher.data(), plain.data(), cipher.size())) {
+            state.SkipWithError("decipher failed");
+            break;
+        }
+        if (Shared().compressed[k]) {
+            if (!DecompressExact(plain.data(), Shared().storedLength[k], kContentBytes, content)) {
+                state.SkipWithError("inflate failed");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(content.data());
+    }
+    state.SetLabel(kKinds[k]);
+}
+
+void BM_SealedOpen(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    const Bytes& item = Shared().sealed[k];
+    Bytes stored;
+    Bytes content;
+    for (auto _ : state) {
+        CSealedItemReader reader(
+            [&item](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+                std::memcpy(out, item.data() + offset, count);
+                return true;
+            },
+            item.size());
+        SealedHead head;
+        stored.clear();
+        if (reader.ReadPrefix(SEAL_COST_CEILING) != SealStatus::Ok ||
+            reader.OpenHead(Shared().key, head) != SealStatus::Ok ||
+            reader.ReadStoredContent([&stored](const std::uint8_t* data, std::size_t size) {
+                stored.insert(stored.end(), data, data + size);
+                return true;
+            }) != SealStatus::Ok) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        if ((head.m_record.m_nFlags & ITEM_CONTENT_COMPRESSED) != 0 &&
+            !DecompressExact(stored.data(), stored.size(), kContentBytes, content)) {
+            state.SkipWithError("inflate failed");
+            break;
+        }
+        benchmark::DoNotOptimize(content.data());
+    }
+    state.SetLabel(kKinds[k]);
+}
+
+BENCHMARK(BM_DeriveDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_DeriveInteractive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_DeriveTenOnTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ClassicSeal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SealedSeal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClassicOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SealedOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public bench::CRatioReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (int k = 0; k < 2; ++k) {
+            const std::string arg = "/" + std::to_string(k);
+            const std::string kind = kKinds[k];
+            Print("seal 4 MB " + kind + " / classic hide work", Get("BM_SealedSeal" + arg),
+                  Get("BM_ClassicSeal" + arg));
+            Print("open 4 MB " + kind + " / classic read work", Get("BM_SealedOpen" + arg),
+                  Get("BM_ClassicOpen" + arg));
+        }
+        Print("one derivation (3 x 128 MiB) / interactive (2 x 64 MiB)", Get("BM_DeriveDefault"),
+              Get("BM_DeriveInteractive"));
+        Print("ten derivations on two threads / one", Get("BM_DeriveTenOnTwoThreads"), Get("BM_DeriveDefault"));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RatioReporter reporter;
+    return quillmere::bench::RunWithReporter(argc, argv, reporter);
+}
