@@ -98,9 +98,7 @@ void CCarrierDlg::RefreshGrid()
 
     if (!m_carrier.IsLoaded())
         return;
-    const std::uint32_t bufferSize = m_carrier.BufferSize();
-    const std::uint32_t dataEnd = m_carrier.DataEnd();
-    m_freeSpace->setText(FreeSpaceText(used, bufferSize > dataEnd ? bufferSize - dataEnd : 0));
+    m_freeSpace->setText(FreeSpaceText(used, m_carrier.FreeBufferBytes()));
 }
 
 void CCarrierDlg::OnGridSelChange()

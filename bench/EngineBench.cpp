@@ -35,6 +35,13 @@ constexpr std::size_t kFileBytes = 4u << 20;
 const char* const kPassword = "bench-password";
 const char* const kKinds[] = {"text", "random"};
 
+// How many items kPassword unlocks.
+std::uint32_t UnlockedCount(CCarrier& carrier)
+{
+    std::uint32_t unlocked = 0;
+    return carrier.UnlockItems(kPassword, unlocked) ? unlocked : 0;
+}
+
 Bytes TextLike(std::size_t n, std::mt19937& rng)
 {
     // Words from a fixed vocabulary in random order: compresses like prose.
@@ -271,7 +278,7 @@ void BM_ReadBack(benchmark::State& state)
     CCarrier carrier;
     Bytes content;
     for (auto _ : state) {
-        if (!carrier.LoadBitmapFile(Shared().carriersWithItem[k]) || carrier.UnlockItems(kPassword) != 1 ||
+        if (!carrier.LoadBitmapFile(Shared().carriersWithItem[k]) || UnlockedCount(carrier) != 1 ||
             !carrier.ReadItemContent(0, content)) {
             state.SkipWithError("read back failed");
             break;
@@ -311,8 +318,7 @@ void BM_RemoveFirst(benchmark::State& state)
         }
     }
     Bytes content;
-    if (carrier.UnlockItems(kPassword) != 1 || !carrier.ReadItemContent(0, content) ||
-        content != Shared().removeSecond[v]) {
+    if (UnlockedCount(carrier) != 1 || !carrier.ReadItemContent(0, content) || content != Shared().removeSecond[v]) {
         state.SkipWithError("the moved item does not read back");
     }
     state.SetLabel(v == 0 ? "small first" : "halves");

@@ -45,8 +45,6 @@ public:
     [[nodiscard]] static bool ParseIndex(const std::string& text, std::uint32_t& index);
     // Exit 1 for an output of "-": a carrier is written to a file, never to standard output.
     [[nodiscard]] static int RefuseStandardOutput(const std::string& out, const char* command, CliStreams& io);
-    // The item's content length before compression, from its stored header.
-    [[nodiscard]] static std::uint32_t ContentLength(CCarrier& carrier, std::uint32_t index);
 };
 
 } // namespace quillmere

@@ -107,7 +107,7 @@ int RunListCommand(const std::vector<std::string>& args, CliStreams& io)
         }
         const bool message = (item.m_nFlags & ITEM_KIND_MASK) == ITEM_KIND_MESSAGE;
         items.push_back({i, item.m_strTitle, message ? "Message" : "File", item.m_tTime, DateText(item.m_tTime),
-                         CCliCarrier::ContentLength(carrier, i)});
+                         carrier.ContentLength(i)});
     }
     if (parsed.Has("--json")) {
         WriteJson(items, io.out);

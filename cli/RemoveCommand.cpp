@@ -4,6 +4,8 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
 
+#include <cassert>
+
 namespace quillmere {
 
 namespace {
@@ -48,9 +50,9 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    if (!carrier.RemoveItem(index)) {
-        return CCliApp::Fail(io, CLI_EXIT_FAILED, "cannot remove item " + std::to_string(index));
-    }
+    // The item was found unlocked just now, so removing it cannot be refused.
+    [[maybe_unused]] const bool removed = carrier.RemoveItem(index);
+    assert(removed);
     return CCliCarrier::Save(carrier, *out, io);
 }
 

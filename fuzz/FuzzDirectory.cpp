@@ -9,6 +9,7 @@
 // then the pixel buffer (zero-filled up to at least 16 rows).
 
 #include "carrier/Carrier.h"
+#include "carrier/CarrierDigest.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t rows = std::max<std::size_t>(16, (input.Remaining() + rowBytes - 1) / rowBytes);
     std::vector<std::uint8_t> buffer(rowBytes * rows, 0);
     std::copy(input.Rest(), input.Rest() + input.Remaining(), buffer.begin());
-    fuzz::SealDigest(buffer.data(), buffer.size());
+    Check(StoreDigest(buffer.data(), static_cast<std::uint32_t>(buffer.size())), "the digest cannot be sealed");
     const std::vector<std::uint8_t> file =
         fuzz::MakeBmp24(width, static_cast<std::int32_t>(rows), buffer.data(), padding);
     const std::string& path = fuzz::ScratchPath("directory");
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(carrier.LoadBitmapFile(path), "a well-formed 24-bit carrier was refused");
     Check(carrier.BufferSize() == buffer.size() && std::memcmp(carrier.Buffer(), buffer.data(), buffer.size()) == 0,
           "the loaded pixel buffer differs from the file's pixels");
-    Check(CCarrier::VerifyDigest(carrier.Buffer(), carrier.BufferSize()), "a sealed digest does not verify");
+    Check(VerifyDigest(carrier.Buffer(), carrier.BufferSize()), "a sealed digest does not verify");
     CheckDirectory(carrier);
 
     std::vector<std::string> passwords(std::begin(kPasswords), std::end(kPasswords));
@@ -148,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> useful;
     if (carrier.ItemCount() > 0) {
         for (const std::string& password : passwords) {
-            if (carrier.UnlockItems(password) > 0) {
+            std::uint32_t opened = 0;
+            Check(carrier.UnlockItems(password, opened), "unlocking a loaded carrier failed");
+            if (opened > 0) {
                 useful.push_back(password);
             }
         }
@@ -192,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     useful.push_back(kPasswords[0]);
     for (const std::string& password : useful) {
-        static_cast<void>(reloaded.UnlockItems(password));
+        std::uint32_t opened = 0;
+        Check(reloaded.UnlockItems(password, opened), "unlocking a reloaded carrier failed");
     }
     const std::vector<ItemRecord> again = Snapshot(reloaded);
     for (std::uint32_t i = 0; i < reloaded.ItemCount(); ++i) {

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(expectedOffset == carrier.DataEnd(), "the last item does not end at the end of the item area");
 
-    const std::uint32_t unlocked = carrier.UnlockItems(password);
+    std::uint32_t unlocked = 0;
+    Check(carrier.UnlockItems(password, unlocked), "unlocking a loaded carrier failed");
     Check(unlocked <= carrier.ItemCount(), "more items unlocked than exist");
     std::vector<std::uint8_t> content;
     for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {

@@ -5,6 +5,7 @@
 #include "carrier/Carrier.h"
 #include "tests/carrier/support/BmpFixture.h"
 #include "tests/carrier/support/TempDir.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ protected:
             ++perPassword[item.password];
         }
         for (const auto& [password, count] : perPassword) {
-            EXPECT_EQ(carrier.UnlockItems(password), count) << what << ", password " << password;
+            EXPECT_EQ(test::UnlockCount(carrier, password), count) << what << ", password " << password;
         }
         std::vector<std::uint8_t> content;
         for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {

@@ -200,14 +200,12 @@ protected:
         if (!m_carrier.IsModified()) {
             ASSERT_TRUE(m_carrier.AddMessage("kept", "in memory only", "pw"));
         }
-        m_carrier.m_nCursor = 999;
         const Bytes buffer = BufferOf(m_carrier);
         const auto listing = Listing(folder);
         CarrierError error = CarrierError::None;
         EXPECT_FALSE(m_carrier.SaveBitmapFile(path, &error));
         EXPECT_EQ(error, expected);
         EXPECT_TRUE(m_carrier.IsModified());
-        EXPECT_EQ(m_carrier.m_nCursor, 999U);
         EXPECT_EQ(BufferOf(m_carrier), buffer);
         EXPECT_EQ(Listing(folder), listing);
     }

@@ -1,4 +1,5 @@
 #include "carrier/Carrier.h"
+#include "carrier/HiddenWriter.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
 
@@ -208,9 +209,9 @@ TEST(ExtractDamageTest, DamagedContentExitsSixAndWritesNothing)
     ASSERT_NE(carrier.Item(0).m_nFlags & ITEM_CONTENT_COMPRESSED, 0U);
     // Overwrite the last cipher block of the compressed content; saving recomputes the digest,
     // as a forger would.
-    carrier.m_nCursor = carrier.DataEnd() - 64;
+    CHiddenWriter writer(carrier.Buffer(), carrier.BufferSize(), carrier.DataEnd() - 64);
     for (int i = 0; i < 16; ++i) {
-        carrier.WriteByte(0x5A);
+        writer.WriteByte(0x5A);
     }
     ASSERT_TRUE(carrier.SaveBitmapFile(dir.File("carrier.bmp")));
 

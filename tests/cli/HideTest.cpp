@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
             ADD_FAILURE() << path << " does not load";
             return found;
         }
-        static_cast<void>(carrier.UnlockItems(password));
+        static_cast<void>(test::UnlockCount(carrier, password));
         for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
             if (carrier.Item(i).m_bUnlocked) {
                 std::vector<std::uint8_t> content;

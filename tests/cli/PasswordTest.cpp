@@ -2,6 +2,7 @@
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
 #include "tests/cli/support/CliTerminal.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST_F(PasswordTest, HideAsksTwiceOnTheTerminal)
     }
     CCarrier carrier;
     ASSERT_TRUE(carrier.LoadBitmapFile(out));
-    EXPECT_EQ(carrier.UnlockItems("secret"), 1U);
+    EXPECT_EQ(test::UnlockCount(carrier, "secret"), 1U);
 }
 
 TEST_F(PasswordTest, SignalAtThePromptRestoresEcho)
