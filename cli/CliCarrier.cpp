@@ -110,8 +110,13 @@ int CCliCarrier::RefuseStandardOutput(const std::string& out, const char* comman
     return CLI_EXIT_OK;
 }
 
-int CCliCarrier::RequireUnlocked(const CCarrier& carrier, std::uint32_t index, CliStreams& io)
+int CCliCarrier::LoadItem(CCarrier& carrier, const CCliArgs& parsed, const char* command, std::uint32_t index,
+                          CliStreams& io, CInputFile* lock)
 {
+    const int status = LoadAndUnlock(carrier, parsed, command, io, lock);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
     if (index >= carrier.ItemCount() || !carrier.Item(index).m_bUnlocked) {
         return CCliApp::Fail(io, CLI_EXIT_NO_ITEM, "no item " + std::to_string(index) + " unlocked by this password");
     }

@@ -12,10 +12,6 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kName = "info";
-constexpr const char* kUsage = "CARRIER.bmp [--json]";
-
-const bool kRegistered = CCliApp::Register(
-    {kName, kUsage, "show the picture's size, capacity and the space its items use", &RunInfoCommand});
 
 void WriteJson(const CCarrier& carrier, std::ostream& out)
 {

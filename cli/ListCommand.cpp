@@ -15,9 +15,6 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kName = "list";
-constexpr const char* kUsage = "CARRIER.bmp [--json] [--password-file FILE]";
-
-const bool kRegistered = CCliApp::Register({kName, kUsage, "list the items hidden under a password", &RunListCommand});
 
 struct ListedItem
 {

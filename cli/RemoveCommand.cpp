@@ -11,10 +11,6 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kName = "remove";
-constexpr const char* kUsage = "CARRIER.bmp --item N -o OUT.bmp [--password-file FILE]";
-
-const bool kRegistered =
-    CCliApp::Register({kName, kUsage, "remove an unlocked item and save the carrier", &RunRemoveCommand});
 
 } // namespace
 
@@ -42,11 +38,7 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
 
     CCarrier carrier;
     CInputFile lock; // held until the carrier is saved
-    status = CCliCarrier::LoadAndUnlock(carrier, parsed, kName, io, &lock);
-    if (status != CLI_EXIT_OK) {
-        return status;
-    }
-    status = CCliCarrier::RequireUnlocked(carrier, index, io);
+    status = CCliCarrier::LoadItem(carrier, parsed, kName, index, io, &lock);
     if (status != CLI_EXIT_OK) {
         return status;
     }
