@@ -132,11 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(StoreDigest(buffer.data(), static_cast<std::uint32_t>(buffer.size())), "the digest cannot be sealed");
     const std::vector<std::uint8_t> file =
         fuzz::MakeBmp24(width, static_cast<std::int32_t>(rows), buffer.data(), padding);
-    const std::string& path = fuzz::ScratchPath("directory");
-    Check(fuzz::WriteWholeFile(path, file.data(), file.size()), "cannot write the scratch file");
 
     CCarrier carrier;
-    Check(carrier.LoadBitmapFile(path), "a well-formed 24-bit carrier was refused");
+    Check(carrier.LoadBitmapMemory(file.data(), file.size()), "a well-formed 24-bit carrier was refused");
     Check(carrier.BufferSize() == buffer.size() && std::memcmp(carrier.Buffer(), buffer.data(), buffer.size()) == 0,
           "the loaded pixel buffer differs from the file's pixels");
     Check(VerifyDigest(carrier.Buffer(), carrier.BufferSize()), "a sealed digest does not verify");

@@ -80,13 +80,14 @@ protected:
         s_dir = nullptr;
     }
 
-    // Loads `bytes` as a file and checks whatever items it yields.
+    // Loads `bytes` as the bytes of a picture file and checks whatever items it
+    // yields. From memory: thousands of files would make the sweep wait on the
+    // disk (a file loads through the same reader, see BmpReaderTest).
     static Outcome Examine(const Bytes& bytes, const std::string& what)
     {
-        const std::string path = s_dir->Write("damaged.bmp", bytes);
         CCarrier carrier;
         CarrierError error = CarrierError::None;
-        if (!carrier.LoadBitmapFile(path, &error)) {
+        if (!carrier.LoadBitmapMemory(bytes.data(), bytes.size(), &error)) {
             EXPECT_NE(error, CarrierError::None) << what;
             EXPECT_FALSE(carrier.IsLoaded()) << what;
             return Outcome::Refused;
