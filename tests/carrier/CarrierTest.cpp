@@ -317,12 +317,12 @@ TEST_F(CarrierTest, FailedLoadKeepsTheCarrierAsItWas)
     const Bytes buffer(m_carrier.Buffer(), m_carrier.Buffer() + m_carrier.BufferSize());
     const std::uint32_t dataEnd = m_carrier.DataEnd();
 
-    test::BmpSpec rle;
+    test::BmpParams rle;
     rle.bitCount = 8;
     rle.compression = 1;
     rle.palette.assign(256, 0);
     const std::string refused = m_dir.Write("rle.bmp", test::BuildBmp(rle));
-    test::BmpSpec small;
+    test::BmpParams small;
     small.width = 15;
     const std::string tooSmall = m_dir.Write("small.bmp", test::BuildBmp(small));
     const std::pair<std::string, CarrierError> failures[] = {
