@@ -35,7 +35,7 @@ bool CHiddenReader::ReadBytes(std::uint8_t* out, std::size_t count)
     if (count == 0) {
         return true;
     }
-    if (out == nullptr || m_nCursor > m_nBufferSize || count > (m_nBufferSize - m_nCursor) / 4) {
+    if (out == nullptr || !RunFits(count)) {
         return false;
     }
     ExtractBitPairs(m_pBuffer + m_nCursor, out, count);

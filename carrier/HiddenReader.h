@@ -33,6 +33,12 @@ public:
     [[nodiscard]] bool ReadBytes(std::uint8_t* out, std::size_t count);
 
 protected:
+    // Whether a run of `count` hidden bytes from the cursor lies inside the buffer.
+    [[nodiscard]] bool RunFits(std::size_t count) const
+    {
+        return m_nCursor <= m_nBufferSize && count <= (m_nBufferSize - m_nCursor) / 4;
+    }
+
     const std::uint8_t* m_pBuffer;
     std::uint32_t m_nBufferSize;
     std::uint32_t m_nCursor;

@@ -33,7 +33,7 @@ bool CHiddenWriter::WriteBytes(const std::uint8_t* data, std::size_t count)
     if (count == 0) {
         return true;
     }
-    if (data == nullptr || m_nCursor > m_nBufferSize || count > (m_nBufferSize - m_nCursor) / 4) {
+    if (data == nullptr || !RunFits(count)) {
         return false;
     }
     EmbedBitPairs(m_pWritable + m_nCursor, data, count);
