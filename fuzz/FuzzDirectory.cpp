@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t rows = std::max<std::size_t>(16, (input.Remaining() + rowBytes - 1) / rowBytes);
     std::vector<std::uint8_t> buffer(rowBytes * rows, 0);
     std::copy(input.Rest(), input.Rest() + input.Remaining(), buffer.begin());
-    Check(StoreDigest(buffer.data(), static_cast<std::uint32_t>(buffer.size())), "the digest cannot be sealed");
+    fuzz::SealDigest(buffer.data(), buffer.size());
     const std::vector<std::uint8_t> file =
         fuzz::MakeBmp24(width, static_cast<std::int32_t>(rows), buffer.data(), padding);
 

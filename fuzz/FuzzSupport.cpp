@@ -1,5 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "crypto/Md5.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +145,18 @@ std::vector<std::uint8_t> MakeBmp24(std::int32_t width, std::int32_t height, con
         std::copy(source, source + rowBytes, file.begin() + 54 + static_cast<std::ptrdiff_t>(stride * row));
     }
     return file;
+}
+
+void SealDigest(std::uint8_t* buffer, std::size_t size)
+{
+    Md5Digest digest{};
+    Check(size >= 64 && ComputeMd5(buffer + 64, size - 64, digest), "MD5 of the pixel buffer failed");
+    for (std::size_t i = 0; i < digest.size(); ++i) {
+        for (std::size_t pair = 0; pair < 4; ++pair) {
+            std::uint8_t& target = buffer[4 * i + pair];
+            target = static_cast<std::uint8_t>((target & 0xFC) | ((digest[i] >> (2 * pair)) & 3));
+        }
+    }
 }
 
 void Fail(const char* what)

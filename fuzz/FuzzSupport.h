@@ -42,6 +42,10 @@ const std::string& ScratchPath(std::string_view tag);
 std::vector<std::uint8_t> MakeBmp24(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
                                     std::uint8_t padding = 0);
 
+// Embeds the MD5 digest of buffer bytes 64.. into the low bit pairs of bytes 0..63,
+// as saving does, so that a harness can hand the scan any directory it likes.
+void SealDigest(std::uint8_t* buffer, std::size_t size);
+
 // Reports a broken invariant and aborts, which libFuzzer records as a crash.
 [[noreturn]] void Fail(const char* what);
 
