@@ -105,7 +105,8 @@ const AcceptanceCase kAcceptanceCases[] = {
      CarrierError::BitFieldsUnsupported},
     {"BitFieldsBlueOff", [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x003F); },
      CarrierError::BitFieldsUnsupported},
-    {"BitFields555ColorsUsed", [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F), s.colorsUsed = 1; },
+    {"BitFields555ColorsUsed",
+     [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F), s.colorsUsed = 1; },
      CarrierError::ColorsUsedInvalid},
     {"BitFields32", [](BmpParams& s) { Bits(s, 32), BitFields(s, 0xFF0000, 0xFF00, 0xFF); },
      CarrierError::BitFieldsUnsupported},
@@ -135,7 +136,8 @@ const AcceptanceCase kAcceptanceCases[] = {
     {"TwoBit", [](BmpParams& s) { Bits(s, 2); }, CarrierError::BitCountUnsupported},
     {"ZeroBit", [](BmpParams& s) { s.bitCount = 0; }, CarrierError::BitCountUnsupported},
     {"SixtyFourBit", [](BmpParams& s) { s.bitCount = 64; }, CarrierError::BitCountUnsupported},
-    {"PixelOffsetPastEnd", [](BmpParams& s) { s.pixelOffset = 0x7FFFFFFF, s.pixelData = {0}; }, CarrierError::Truncated},
+    {"PixelOffsetPastEnd", [](BmpParams& s) { s.pixelOffset = 0x7FFFFFFF, s.pixelData = {0}; },
+     CarrierError::Truncated},
     {"PixelOffsetMax", [](BmpParams& s) { s.pixelOffset = 0xFFFFFFFF, s.pixelData = {0}; }, CarrierError::Truncated},
     {"PixelOffsetInsideHeaders", [](BmpParams& s) { s.pixelOffset = 0; }, CarrierError::None},
     {"PixelOffsetGap", [](BmpParams& s) { s.pixelOffset = 300; }, CarrierError::None},
@@ -428,8 +430,8 @@ TEST(BmpConvert, FileAndMemoryAgreeOnLargePictures)
         Bits(params, bits);
         const Bytes noise = test::PatternPixels(params.width * 2, params.height, bits); // enough for 32 bits
         params.pixelData.assign(noise.begin(),
-                              noise.begin() + static_cast<std::ptrdiff_t>(test::StoredRowBytes(params.width, bits) *
-                                                                          static_cast<std::size_t>(params.height)));
+                                noise.begin() + static_cast<std::ptrdiff_t>(test::StoredRowBytes(params.width, bits) *
+                                                                            static_cast<std::size_t>(params.height)));
         BmpImage image;
         ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     }
