@@ -30,7 +30,10 @@ namespace {
 
 const char* const kHelpNotice = QT_TRANSLATE_NOOP(
     "quillmere::CCarrierDlg", "Hidden items cannot be recovered without their passwords: keep them safe.");
-const char* const kWebAddressText = "quillmere.example.org";
+
+// The navigation bar's flag word: large icons, the folder switch animated,
+// no selection highlight (0x40 is passed as well and has no effect).
+constexpr std::uint32_t kOutBarFlags = CGfxOutBarCtrl::FLAG_ANIMATION | 0x40;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& rect)
 {
@@ -125,7 +128,7 @@ void CCarrierDlg::OnCreate()
     m_banner->setPixmap(RenderResource(QStringLiteral(":/") + tr("banner.svg"), 302, 61));
     m_webLink = new CHyperLink(this);
     m_webLink->setObjectName(QStringLiteral("webLink"));
-    m_webLink->setText(QString::fromLatin1(kWebAddressText));
+    m_webLink->setText(QString::fromLatin1(QUILLMERE_WEB_SITE));
     // The address keeps the desktop's font, which may be wider than the dialog's: never cut it off.
     const QRect linkRect = du.Rect(209, 57, 71, 9);
     const QFontMetrics linkMetrics(m_webLink->LinkFont());
@@ -135,15 +138,15 @@ void CCarrierDlg::OnCreate()
 
     // The navigation bar and its images.
     m_outBar = new CGfxOutBarCtrl(this);
-    m_outBar->Create(QRect(QPoint(2, 2), QPoint(119, 399)), 105, 0x140);
+    m_outBar->Create(QRect(QPoint(2, 2), QPoint(119, 399)), 105, kOutBarFlags);
     static const char* const kLarge[] = {"open", "decode", "add", "help", "encode", "delete"};
     for (const char* name : kLarge)
         m_largeImages.append(RenderResource(QStringLiteral(":/nav/%1.svg").arg(QLatin1String(name)), 32, 32));
     static const char* const kSmall[] = {"open", "decode", "add", "help", "encode"};
     for (const char* name : kSmall)
         m_smallImages.append(RenderResource(QStringLiteral(":/nav/%1.svg").arg(QLatin1String(name)), 16, 16));
-    m_outBar->SetImageList(m_largeImages, CGfxOutBarCtrl::fLargeImages);
-    m_outBar->SetImageList(m_smallImages, CGfxOutBarCtrl::fSmallImages);
+    m_outBar->SetImageList(m_largeImages, CGfxOutBarCtrl::LARGE_IMAGES);
+    m_outBar->SetImageList(m_smallImages, CGfxOutBarCtrl::SMALL_IMAGES);
     m_outBar->m_nAnimationTickCount = 20;
 
     m_statusBar = new CStatusBarCtrl(this);

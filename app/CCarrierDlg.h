@@ -49,7 +49,7 @@ public:
     CCarrier& Carrier() { return m_carrier; }
     CGfxOutBarCtrl& OutBar() { return *m_outBar; }
     CMSFlexGrid& Grid() { return *m_grid; }
-    const std::vector<int>& RowToItem() const { return m_pRowToItem; }
+    const std::vector<int>& RowToItem() const { return m_aRowToItem; }
     CHelpWindow* HelpWindow() const { return m_helpWindow; }
     // The area the preview was last painted into; empty when nothing was painted.
     QRect LastPreviewRect() const { return m_preview.LastRect(); }
@@ -94,7 +94,7 @@ private:
     void ReadItemBack(int itemIndex);
     void SetNavItemText(int index, const QString& text);
 
-    std::vector<int> m_pRowToItem;
+    std::vector<int> m_aRowToItem; // per grid row (from 1), the directory index of the item it shows
     CStatusBarCtrl* m_statusBar = nullptr;
     CHyperLink* m_webLink = nullptr;
     CBannerLink* m_banner = nullptr;

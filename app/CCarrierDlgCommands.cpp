@@ -160,7 +160,8 @@ void CCarrierDlg::OnDecode()
     std::uint32_t unlocked = 0;
     {
         CWaitCursor wait;
-        unlocked = m_carrier.UnlockItems(Utf8(dlg.m_strPassword));
+        // Should memory run out, the items that did unlock are listed and counted all the same.
+        static_cast<void>(m_carrier.UnlockItems(Utf8(dlg.m_strPassword), unlocked));
     }
     // No message box, whatever the outcome; the status bar says it quietly.
     m_statusBar->SetText(1, unlocked == 0   ? tr("No items for this password")
@@ -174,9 +175,6 @@ void CCarrierDlg::OnAdd()
         Prompt::Message(this, QMessageBox::Information, tr("Information"), tr("NO file opened!"));
         return;
     }
-    const std::uint32_t bufferSize = m_carrier.BufferSize();
-    const std::uint32_t dataEnd = m_carrier.DataEnd();
-    const quint64 freeBytes = (bufferSize > dataEnd) ? (bufferSize - dataEnd) / 4 : 0;
     // Step 2 asks the engine whether the item fits, before the password is typed.
     const AddFitCheck fits = [this](const AddWizardResult& item) {
         CWaitCursor wait;
@@ -189,7 +187,7 @@ void CCarrierDlg::OnAdd()
         return error == CarrierError::SourceFileUnreadable ? AddFit::Unreadable : AddFit::NoRoom;
     };
     AddWizardResult result;
-    if (!RunAddWizard(this, freeBytes, result, fits))
+    if (!RunAddWizard(this, m_carrier.FreeBytes(), result, fits))
         return;
 
     bool bAdded = false;

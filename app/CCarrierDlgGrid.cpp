@@ -83,7 +83,7 @@ void CCarrierDlg::RefreshGrid()
 
     // The empty row of a grid without items is never drawn as if it were chosen.
     m_grid->SetRowsSelectable(v > 0);
-    m_pRowToItem = rows;
+    m_aRowToItem = rows;
     std::uint64_t used = 0;
     for (long k = 0; k < v; ++k) {
         const auto index = static_cast<std::uint32_t>(rows[static_cast<std::size_t>(k)]);
@@ -98,9 +98,7 @@ void CCarrierDlg::RefreshGrid()
 
     if (!m_carrier.IsLoaded())
         return;
-    const std::uint32_t bufferSize = m_carrier.BufferSize();
-    const std::uint32_t dataEnd = m_carrier.DataEnd();
-    m_freeSpace->setText(FreeSpaceText(used, bufferSize > dataEnd ? bufferSize - dataEnd : 0));
+    m_freeSpace->setText(FreeSpaceText(used, m_carrier.FreeBufferBytes()));
 }
 
 void CCarrierDlg::OnGridSelChange()
@@ -119,18 +117,18 @@ void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
     }
     if (keyCode != CMSFlexGrid::VK_DELETE)
         return;
-    if (!m_carrier.IsLoaded() || m_pRowToItem.empty() || m_grid->GetRowSel() == 0)
+    if (!m_carrier.IsLoaded() || m_aRowToItem.empty() || m_grid->GetRowSel() == 0)
         return;
     if (Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr("Do you really want to delete this information?"),
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const long r = m_grid->GetRowSel();
-    if (r < 1 || r > static_cast<long>(m_pRowToItem.size()))
+    if (r < 1 || r > static_cast<long>(m_aRowToItem.size()))
         return;
     bool bRemoved = false;
     {
         CWaitCursor wait;
-        bRemoved = m_carrier.RemoveItem(static_cast<std::uint32_t>(m_pRowToItem[static_cast<std::size_t>(r - 1)]));
+        bRemoved = m_carrier.RemoveItem(static_cast<std::uint32_t>(m_aRowToItem[static_cast<std::size_t>(r - 1)]));
     }
     if (bRemoved)
         SetNavItemText(1, tr("Encode"));
@@ -140,12 +138,12 @@ void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
 
 void CCarrierDlg::OnGridDblClick()
 {
-    if (!m_carrier.IsLoaded() || m_pRowToItem.empty())
+    if (!m_carrier.IsLoaded() || m_aRowToItem.empty())
         return;
     const long r = m_grid->GetRowSel();
-    if (r < 1 || r > static_cast<long>(m_pRowToItem.size()))
+    if (r < 1 || r > static_cast<long>(m_aRowToItem.size()))
         return;
-    ReadItemBack(m_pRowToItem[static_cast<std::size_t>(r - 1)]);
+    ReadItemBack(m_aRowToItem[static_cast<std::size_t>(r - 1)]);
 }
 
 void CCarrierDlg::ReadItemBack(int itemIndex)

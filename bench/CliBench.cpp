@@ -28,6 +28,13 @@ namespace {
 
 constexpr const char* kPassword = "bench password";
 
+// How many items kPassword unlocks.
+std::uint32_t UnlockedCount(CCarrier& carrier)
+{
+    std::uint32_t unlocked = 0;
+    return carrier.UnlockItems(kPassword, unlocked) ? unlocked : 0;
+}
+
 struct Fixture
 {
     std::string dir;
@@ -165,7 +172,7 @@ void BM_ProcessHide(benchmark::State& state)
 void BM_EngineReadItem(benchmark::State& state)
 {
     CCarrier carrier;
-    if (!carrier.LoadBitmapFile(Shared().loaded) || carrier.UnlockItems(kPassword) != 1) {
+    if (!carrier.LoadBitmapFile(Shared().loaded) || UnlockedCount(carrier) != 1) {
         state.SkipWithError("load failed");
         return;
     }
@@ -187,7 +194,7 @@ void BM_EngineExtractToFile(benchmark::State& state)
     for (auto _ : state) {
         CCarrier carrier;
         CAtomicFile file;
-        if (!carrier.LoadBitmapFile(Shared().loaded) || carrier.UnlockItems(kPassword) != 1 ||
+        if (!carrier.LoadBitmapFile(Shared().loaded) || UnlockedCount(carrier) != 1 ||
             !carrier.ReadItemContent(0, content) || file.Open(out) != CarrierError::None ||
             std::fwrite(content.data(), 1, content.size(), file.Stream()) != content.size() ||
             file.Commit() != CarrierError::None) {

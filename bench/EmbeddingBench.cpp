@@ -1,5 +1,6 @@
 #include "carrier/BmpWriter.h"
 #include "carrier/Carrier.h"
+#include "carrier/HiddenWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,13 @@ CCarrier& SharedCarrier()
     return *carrier;
 }
 
+// The embedding over the shared carrier's pixel buffer.
+quillmere::CHiddenWriter Embedding()
+{
+    CCarrier& carrier = SharedCarrier();
+    return quillmere::CHiddenWriter(carrier.Buffer(), carrier.BufferSize());
+}
+
 std::vector<std::uint8_t> Payload(std::size_t size)
 {
     std::vector<std::uint8_t> data(size);
@@ -60,12 +68,12 @@ std::vector<std::uint8_t> Payload(std::size_t size)
 // Bytes processed are buffer bytes (4 per hidden byte) throughout.
 void BM_WriteBytes(benchmark::State& state)
 {
-    CCarrier& carrier = SharedCarrier();
-    const std::size_t hidden = carrier.BufferSize() / 4;
+    quillmere::CHiddenWriter embedding = Embedding();
+    const std::size_t hidden = embedding.BufferSize() / 4;
     const auto data = Payload(hidden);
     for (auto _ : state) {
-        carrier.m_nCursor = 0;
-        if (!carrier.WriteBytes(data.data(), hidden)) {
+        embedding.Seek(0);
+        if (!embedding.WriteBytes(data.data(), hidden)) {
             state.SkipWithError("WriteBytes refused");
         }
         benchmark::ClobberMemory();
@@ -76,12 +84,12 @@ BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond);
 
 void BM_ReadBytes(benchmark::State& state)
 {
-    CCarrier& carrier = SharedCarrier();
-    const std::size_t hidden = carrier.BufferSize() / 4;
+    quillmere::CHiddenWriter embedding = Embedding();
+    const std::size_t hidden = embedding.BufferSize() / 4;
     std::vector<std::uint8_t> out(hidden);
     for (auto _ : state) {
-        carrier.m_nCursor = 0;
-        if (!carrier.ReadBytes(out.data(), hidden)) {
+        embedding.Seek(0);
+        if (!embedding.ReadBytes(out.data(), hidden)) {
             state.SkipWithError("ReadBytes refused");
         }
         benchmark::DoNotOptimize(out.data());
@@ -94,13 +102,13 @@ BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
 // The definition's form, one call per hidden byte, for comparison.
 void BM_WriteByteLoop(benchmark::State& state)
 {
-    CCarrier& carrier = SharedCarrier();
-    const std::size_t hidden = carrier.BufferSize() / 4;
+    quillmere::CHiddenWriter embedding = Embedding();
+    const std::size_t hidden = embedding.BufferSize() / 4;
     const auto data = Payload(hidden);
     for (auto _ : state) {
-        carrier.m_nCursor = 0;
+        embedding.Seek(0);
         for (std::size_t i = 0; i < hidden; ++i) {
-            carrier.WriteByte(data[i]);
+            embedding.WriteByte(data[i]);
         }
         benchmark::ClobberMemory();
     }
@@ -110,9 +118,9 @@ BENCHMARK(BM_WriteByteLoop)->Unit(benchmark::kMillisecond);
 
 void BM_MoveBits(benchmark::State& state)
 {
-    CCarrier& carrier = SharedCarrier();
+    quillmere::CHiddenWriter embedding = Embedding();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(carrier.MoveBits(80, kMoveDistance, static_cast<std::uint32_t>(kMoveBytes)));
+        benchmark::DoNotOptimize(embedding.MoveBits(80, kMoveDistance, static_cast<std::uint32_t>(kMoveBytes)));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kMoveBytes));

@@ -38,6 +38,13 @@ constexpr std::size_t kFileBytes = 4u << 20;
 const char* const kPassword = "bench-password";
 const char* const kKinds[] = {"text", "random"};
 
+// How many items kPassword unlocks.
+std::uint32_t UnlockedCount(CCarrier& carrier)
+{
+    std::uint32_t unlocked = 0;
+    return carrier.UnlockItems(kPassword, unlocked) ? unlocked : 0;
+}
+
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -242,7 +249,7 @@ void BM_ReadBack(benchmark::State& state)
     CCarrier carrier;
     Bytes content;
     for (auto _ : state) {
-        if (!carrier.LoadBitmapFile(Shared().carriersWithItem[k]) || carrier.UnlockItems(kPassword) != 1 ||
+        if (!carrier.LoadBitmapFile(Shared().carriersWithItem[k]) || UnlockedCount(carrier) != 1 ||
             !carrier.ReadItemContent(0, content)) {
             state.SkipWithError("read back failed");
             break;
@@ -282,8 +289,7 @@ void BM_RemoveFirst(benchmark::State& state)
         }
     }
     Bytes content;
-    if (carrier.UnlockItems(kPassword) != 1 || !carrier.ReadItemContent(0, content) ||
-        content != Shared().removeSecond[v]) {
+    if (UnlockedCount(carrier) != 1 || !carrier.ReadItemContent(0, content) || content != Shared().removeSecond[v]) {
         state.SkipWithError("the moved item does not read back");
     }
     state.SetLabel(v == 0 ? "small first" : "halves");

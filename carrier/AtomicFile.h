@@ -11,34 +11,20 @@
 namespace quillmere {
 
 // Writes a file so that readers see either the old contents or the complete
-// new ones, and an interrupted write leaves nothing behind:
-//
-// - Where the system has unnamed files (O_TMPFILE), the data goes to a file
-//   without a name in the target's folder; Commit flushes it to disk and links
-//   it into place. Whatever ends the process before (a signal, SIGKILL, a power
-//   cut), no file is left. To replace a file it is linked under a short
-//   temporary name and renamed over the target at once, with SIGINT, SIGTERM
-//   and SIGHUP held off in between.
-// - Otherwise it goes to a file with a short temporary name (".qm" and eight
-//   characters, so a target name of 255 bytes works), removed on failure and on
-//   SIGINT, SIGTERM and SIGHUP (only SIGKILL can leave it).
-// - Without replacing (Commit(false)), an existing target is never touched:
-//   the file is hard-linked into place, and where the file system has no hard
-//   links, renamed with RENAME_NOREPLACE, or else renamed over a placeholder
-//   created exclusively under the target's name.
-// - Where no temporary file can be made in the folder (it is read-only to the
-//   user) but the target itself may be written, the target is rewritten in
-//   place: space for the new length is reserved first and the signals above
-//   are held off until Commit, but a write error or SIGKILL in between leaves
-//   it damaged. The same happens when the target belongs to someone else whose
-//   ownership a new file could not keep.
+// new ones, and an interrupted write leaves nothing behind. The data goes to
+// a temporary file beside the target (one without a name where the system
+// has them), which Commit puts into place in one step; only where no such file
+// can be made is the target rewritten in place.
 //
 // A target that exists and is not a regular file (a folder, a device, a
 // dangling link) is refused untouched, and so is one the user may not write
-// (TargetWriteProtected; the administrator may write anything). An existing
-// target keeps its permission bits and, where allowed, owner; a new file gets
-// 0666 less the umask. A symbolic link as target is written through (the file
-// it points to is replaced) or, with LinkPolicy::Replace, replaced itself.
+// (TargetWriteProtected). Without replacing (Commit(false)) an existing target
+// is never touched, not even one that appeared since Open. A symbolic link as
+// target is written through (the file it points to is replaced) or, with
+// LinkPolicy::Replace, replaced itself.
+//
+// This header is the interface; the system's implementation is its own file
+// (AtomicFilePosix.cpp).
 class CAtomicFile
 {
 public:
@@ -50,8 +36,8 @@ public:
     enum class Method
     {
         None,
-        Unnamed, // O_TMPFILE, linked into place
-        Named,   // short temporary name, renamed or linked into place
+        Unnamed, // a temporary file without a name, linked into place
+        Named,   // a temporary file with a short name, renamed or linked into place
         InPlace, // the target itself, rewritten
     };
 
@@ -78,14 +64,7 @@ public:
     [[nodiscard]] Method WriteMethod() const { return m_method; }
 
 private:
-    [[nodiscard]] CarrierError OpenFile(const std::string& path, LinkPolicy links, std::uint64_t expectedSize);
-    [[nodiscard]] CarrierError CommitFile(bool replace);
-    [[nodiscard]] CarrierError OpenInPlace(std::uint64_t expectedSize);
-    [[nodiscard]] bool CommitUnnamed(bool replace, CarrierError& result);
-    [[nodiscard]] bool CommitNamed(bool replace, CarrierError& result);
-    // Where an unnamed file cannot be linked: copies it to a named temporary file.
-    [[nodiscard]] bool CopyToNamed();
-    void Reset();
+    struct Implementation;
 
     std::string m_strTarget;
     std::string m_strFolder;

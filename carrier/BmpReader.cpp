@@ -78,15 +78,14 @@ CarrierError ReadRows(CInputFile& file, const BmpLayout& layout, const BmpPalett
     return CarrierError::None;
 }
 
-} // namespace
-
-CarrierError ReadBmp(const std::uint8_t* data, std::size_t size, BmpImage& image)
+// Both readers: the headers first, then the buffer, then the rows from
+// wherever they are (`readRows(layout, palette, pixels)`).
+template <typename ReadRowsFn>
+CarrierError Decode(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, BmpImage& image,
+                    ReadRowsFn readRows)
 {
-    if (data == nullptr) {
-        return CarrierError::NotBmp;
-    }
     BmpLayout layout;
-    const CarrierError parsed = ParseBmpLayout(data, size, size, layout);
+    const CarrierError parsed = ParseBmpLayout(head, headSize, fileSize, layout);
     if (parsed != CarrierError::None) {
         return parsed;
     }
@@ -95,11 +94,28 @@ CarrierError ReadBmp(const std::uint8_t* data, std::size_t size, BmpImage& image
         return CarrierError::OutOfMemory;
     }
     BmpPalette palette;
-    ReadBmpPalette(data, layout, palette);
-    ConvertBmpRows(layout, palette, data + layout.pixelOffset, 0, static_cast<std::uint32_t>(layout.height),
-                   pixels.get());
+    ReadBmpPalette(head, layout, palette);
+    const CarrierError read = readRows(layout, palette, pixels.get());
+    if (read != CarrierError::None) {
+        return read;
+    }
     Commit(layout, std::move(pixels), image);
     return CarrierError::None;
+}
+
+} // namespace
+
+CarrierError ReadBmp(const std::uint8_t* data, std::size_t size, BmpImage& image)
+{
+    if (data == nullptr) {
+        return CarrierError::NotBmp;
+    }
+    return Decode(data, size, size, image,
+                  [data](const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels) {
+                      ConvertBmpRows(layout, palette, data + layout.pixelOffset, 0,
+                                     static_cast<std::uint32_t>(layout.height), pixels);
+                      return CarrierError::None;
+                  });
 }
 
 CarrierError ReadBmpFile(CInputFile& file, BmpImage& image)
@@ -116,23 +132,10 @@ CarrierError ReadBmpFile(CInputFile& file, BmpImage& image)
     if (headRead != CarrierError::None) {
         return headRead;
     }
-    BmpLayout layout;
-    const CarrierError parsed = ParseBmpLayout(head, headSize, fileSize, layout);
-    if (parsed != CarrierError::None) {
-        return parsed;
-    }
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[layout.pixelSize]);
-    if (!pixels) {
-        return CarrierError::OutOfMemory;
-    }
-    BmpPalette palette;
-    ReadBmpPalette(head, layout, palette);
-    const CarrierError read = ReadRows(file, layout, palette, pixels.get());
-    if (read != CarrierError::None) {
-        return read;
-    }
-    Commit(layout, std::move(pixels), image);
-    return CarrierError::None;
+    return Decode(head, headSize, fileSize, image,
+                  [&file](const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels) {
+                      return ReadRows(file, layout, palette, pixels);
+                  });
 }
 
 CarrierError ReadBmpFile(const std::string& path, BmpImage& image)

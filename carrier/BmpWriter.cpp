@@ -32,26 +32,39 @@ bool WriteAll(std::FILE* file, const std::uint8_t* data, std::size_t count)
 // Rows gathered per write when rows need padding.
 constexpr std::size_t kStagingBytes = std::size_t{1} << 20;
 
+std::uint64_t PaddedRowBytes(std::uint64_t width)
+{
+    return (width * 3 + 3) / 4 * 4;
+}
+
 } // namespace
 
-bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixels)
+std::uint64_t Bmp24FileSize(std::int32_t width, std::int32_t height)
+{
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    return kHeadersSize + PaddedRowBytes(static_cast<std::uint64_t>(width)) * static_cast<std::uint64_t>(height);
+}
+
+bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixels, CarrierError* error)
 {
     if (file == nullptr || pixels == nullptr || info.width <= 0 || info.height <= 0) {
-        return false;
+        return Fail(error, CarrierError::WriteFailed);
     }
-    const auto width = static_cast<std::uint64_t>(info.width);
     const auto height = static_cast<std::uint64_t>(info.height);
-    const std::uint64_t rowBytes = width * 3;
-    const std::uint64_t paddedRow = (rowBytes + 3) / 4 * 4;
-    const std::uint64_t imageSize = paddedRow * height;
-    if (imageSize + kHeadersSize > UINT32_MAX) {
-        return false;
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(info.width) * 3;
+    const std::uint64_t paddedRow = PaddedRowBytes(static_cast<std::uint64_t>(info.width));
+    const std::uint64_t fileSize = Bmp24FileSize(info.width, info.height);
+    const std::uint64_t imageSize = fileSize - kHeadersSize;
+    if (fileSize > UINT32_MAX) {
+        return Fail(error, CarrierError::TooLarge);
     }
 
     std::array<std::uint8_t, kHeadersSize> header{};
     header[0] = 'B';
     header[1] = 'M';
-    Put32(&header[2], static_cast<std::uint32_t>(imageSize + kHeadersSize));
+    Put32(&header[2], static_cast<std::uint32_t>(fileSize));
     Put32(&header[10], kHeadersSize);
     Put32(&header[14], 40);
     Put32(&header[18], static_cast<std::uint32_t>(info.width));
@@ -65,11 +78,9 @@ bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixel
     Put32(&header[46], 0);
     Put32(&header[50], info.clrImportant);
     if (paddedRow == rowBytes) {
-        if (!WriteAll(file, header.data(), header.size()) ||
-            !WriteAll(file, pixels, static_cast<std::size_t>(imageSize))) {
-            return false;
-        }
-        return std::fflush(file) == 0;
+        const bool written = WriteAll(file, header.data(), header.size()) &&
+                             WriteAll(file, pixels, static_cast<std::size_t>(imageSize)) && std::fflush(file) == 0;
+        return written ? Succeed(error) : Fail(error, CarrierError::WriteFailed);
     }
 
     // Stage several padded rows at a time: few large writes, zero padding. The
@@ -85,11 +96,11 @@ bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixel
     }
     std::unique_ptr<std::uint8_t[]> staging(new (std::nothrow) std::uint8_t[padded * chunkRows]);
     if (!staging) {
-        return false;
+        return Fail(error, CarrierError::OutOfMemory);
     }
     std::memset(staging.get(), 0, padded * chunkRows);
     if (!WriteAll(file, header.data(), header.size())) {
-        return false;
+        return Fail(error, CarrierError::WriteFailed);
     }
     const auto rowCount = static_cast<std::size_t>(height);
     for (std::size_t row = 0; row < rowCount; row += chunkRows) {
@@ -98,10 +109,10 @@ bool WriteBmp24(std::FILE* file, const BmpImage& info, const std::uint8_t* pixel
             std::memcpy(staging.get() + i * padded, pixels + (row + i) * unpadded, unpadded);
         }
         if (!WriteAll(file, staging.get(), padded * rows)) {
-            return false;
+            return Fail(error, CarrierError::WriteFailed);
         }
     }
-    return std::fflush(file) == 0;
+    return std::fflush(file) == 0 ? Succeed(error) : Fail(error, CarrierError::WriteFailed);
 }
 
 } // namespace quillmere

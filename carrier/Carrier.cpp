@@ -1,36 +1,12 @@
 #include "carrier/Carrier.h"
 
-#include "crypto/Md5.h"
-#include "crypto/SecureWipe.h"
+#include "carrier/CarrierDigest.h"
+#include "carrier/ClassicItem.h"
+#include "carrier/HiddenReader.h"
 
 #include <new>
 
 namespace quillmere {
-
-namespace {
-
-// Verifier 64, time stamp 16, flags 4, title length 4, content length 16.
-constexpr std::uint64_t kFixedHeaderSize = 104;
-constexpr std::uint64_t kCipherBlockBufferBytes = 64; // one 16-byte cipher block, hidden
-
-std::uint64_t PayloadBufferBytes(std::uint64_t length)
-{
-    return kCipherBlockBufferBytes * ((length + 15) / 16);
-}
-
-void SetError(CarrierError* error, CarrierError value)
-{
-    if (error != nullptr) {
-        *error = value;
-    }
-}
-
-} // namespace
-
-HiddenItem::~HiddenItem()
-{
-    SecureWipe(m_key.data(), m_key.size());
-}
 
 CCarrier::CCarrier() = default;
 
@@ -41,43 +17,54 @@ bool CCarrier::LoadBitmapFile(const std::string& path, CarrierError* error)
     CInputFile file;
     const CarrierError opened = file.OpenRegular(path);
     if (opened != CarrierError::None) {
-        SetError(error, opened);
-        return false;
+        return Fail(error, opened);
     }
     return LoadBitmapFile(file, path, error);
 }
 
 bool CCarrier::LoadBitmapFile(CInputFile& file, const std::string& path, CarrierError* error)
 {
-    BmpImage image;
-    const CarrierError result = ReadBmpFile(file, image);
+    CarrierPicture picture;
+    const CarrierError result = ReadCarrierPicture(file, picture);
     if (result != CarrierError::None) {
-        SetError(error, result);
-        return false;
-    }
-    const std::uint64_t expected =
-        static_cast<std::uint64_t>(image.width > 0 ? image.width : 0) * (image.height > 0 ? image.height : 0) * 3;
-    if (!image.pixels || expected == 0 || image.pixelSize != expected) {
-        SetError(error, CarrierError::BadHeader);
-        return false;
+        return Fail(error, result);
     }
     std::vector<KnownFile> known;
     try {
         known.push_back({FileStamp::CanonicalPath(path), file.Stamp()});
     } catch (const std::bad_alloc&) {
-        SetError(error, CarrierError::OutOfMemory);
-        return false;
+        return Fail(error, CarrierError::OutOfMemory);
+    }
+    return AdoptPicture(picture, std::move(known), error);
+}
+
+bool CCarrier::LoadBitmapMemory(const std::uint8_t* data, std::size_t size, CarrierError* error)
+{
+    CarrierPicture picture;
+    const CarrierError result = ReadCarrierPicture(data, size, picture);
+    if (result != CarrierError::None) {
+        return Fail(error, result);
+    }
+    return AdoptPicture(picture, {}, error);
+}
+
+bool CCarrier::AdoptPicture(CarrierPicture& picture, std::vector<KnownFile> known, CarrierError* error)
+{
+    const BmpImage& image = picture.image;
+    const std::uint64_t expected =
+        static_cast<std::uint64_t>(image.width > 0 ? image.width : 0) * (image.height > 0 ? image.height : 0) * 3;
+    if (!image.pixels || expected == 0 || image.pixelSize != expected) {
+        return Fail(error, CarrierError::BadHeader);
     }
     // Nothing below can fail: the old picture is replaced in one step.
-    m_pBuffer = std::move(image.pixels);
-    m_nBufferSize = image.pixelSize;
-    m_hBitmap = std::move(image);
+    m_pBuffer = std::move(picture.image.pixels);
+    m_nBufferSize = picture.image.pixelSize;
+    m_hBitmap = std::move(picture);
     m_bLoaded = true;
     m_bModified = false;
     m_knownFiles.swap(known);
     ScanItems();
-    SetError(error, CarrierError::None);
-    return true;
+    return Succeed(error);
 }
 
 bool CCarrier::ChangedOnDisk(const std::string& path) const
@@ -124,25 +111,6 @@ void CCarrier::RememberFile(const std::string& path, const FileStamp& stamp)
     }
 }
 
-bool CCarrier::VerifyDigest(const std::uint8_t* buffer, std::uint32_t size)
-{
-    if (buffer == nullptr || size < CARRIER_COUNT_OFFSET) {
-        return false;
-    }
-    Md5Digest digest{};
-    if (!ComputeMd5(buffer + CARRIER_COUNT_OFFSET, size - CARRIER_COUNT_OFFSET, digest)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < digest.size(); ++i) {
-        const std::uint8_t* p = buffer + CARRIER_DIGEST_OFFSET + 4 * i;
-        const auto stored = static_cast<std::uint8_t>((p[0] & 3) | (p[1] & 3) << 2 | (p[2] & 3) << 4 | (p[3] & 3) << 6);
-        if (stored != digest[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A picture whose digest matches is trusted, but a forged one may carry a
 // count or lengths that lead past the buffer. The scan then keeps the items
 // that lie wholly inside the buffer and stops at the first that does not;
@@ -159,44 +127,28 @@ void CCarrier::ScanItems()
     if (!m_bDigestValid) {
         return;
     }
-    m_nCursor = CARRIER_COUNT_OFFSET;
-    const std::uint32_t count = ReadInt();
+    CHiddenReader reader(m_pBuffer.get(), m_nBufferSize, CARRIER_COUNT_OFFSET);
+    const std::uint32_t count = reader.ReadInt();
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint64_t offset = m_nCursor;
-            if (offset + kFixedHeaderSize > m_nBufferSize) {
+            const std::uint32_t offset = reader.Cursor();
+            ItemHeader header;
+            if (!header.Read(reader)) {
                 break;
             }
-            auto item = std::make_unique<HiddenItem>();
-            item->m_nOffset = m_nCursor;
-            for (auto& byte : item->m_key) {
-                byte = ReadByte();
-            }
-            item->m_tTime = ReadInt();
-            item->m_nFlags = ReadByte();
-            item->m_bUnlocked = false;
-            const bool titleCompressed = (item->m_nFlags & ITEM_TITLE_COMPRESSED) != 0;
-            const bool contentCompressed = (item->m_nFlags & ITEM_CONTENT_COMPRESSED) != 0;
-            const std::uint64_t headerSize =
-                kFixedHeaderSize + (titleCompressed ? 4 : 0) + (contentCompressed ? 16 : 0);
-            if (offset + headerSize > m_nBufferSize) {
-                break;
-            }
-            std::uint64_t titleLength = ReadByte();
-            if (titleCompressed) {
-                titleLength = ReadByte();
-            }
-            std::uint64_t contentLength = ReadInt();
-            if (contentCompressed) {
-                contentLength = ReadInt();
-            }
-            const std::uint64_t end =
-                offset + headerSize + PayloadBufferBytes(titleLength) + PayloadBufferBytes(contentLength);
+            const std::uint64_t end = offset + header.StoredSize();
             if (end > m_nBufferSize) {
                 break;
             }
-            m_nCursor = static_cast<std::uint32_t>(end);
-            m_nDataEnd = m_nCursor;
+            auto item = std::make_unique<HiddenItem>();
+            item->m_key = header.m_verifier;
+            item->m_nOffset = offset;
+            item->m_tTime = header.m_tTime;
+            item->m_nFlags = header.m_nFlags;
+            item->m_bUnlocked = false;
+            item->m_protection = ItemProtection::Classic;
+            reader.Seek(static_cast<std::uint32_t>(end));
+            m_nDataEnd = reader.Cursor();
             m_ppItems.push_back(std::move(item));
         }
     } catch (const std::bad_alloc&) {
@@ -222,12 +174,40 @@ std::uint32_t CCarrier::ItemSize(std::uint32_t index) const
     return end - m_ppItems[index]->m_nOffset;
 }
 
+std::uint32_t CCarrier::ContentLength(std::uint32_t index) const
+{
+    if (index >= m_nItemCount || !m_ppItems[index]->m_bUnlocked) {
+        return 0;
+    }
+    const HiddenItem& item = *m_ppItems[index];
+    switch (item.m_protection) {
+    case ItemProtection::Classic:
+        return ClassicContentLength(CHiddenReader(m_pBuffer.get(), m_nBufferSize), item);
+    }
+    return 0;
+}
+
+std::uint32_t CCarrier::Capacity() const
+{
+    return m_nBufferSize > CARRIER_DATA_START ? (m_nBufferSize - CARRIER_DATA_START) / 4 : 0;
+}
+
+std::uint32_t CCarrier::UsedBytes() const
+{
+    return (m_nDataEnd - CARRIER_DATA_START) / 4;
+}
+
+std::uint32_t CCarrier::FreeBufferBytes() const
+{
+    return m_nBufferSize > m_nDataEnd ? m_nBufferSize - m_nDataEnd : 0;
+}
+
 std::string CCarrier::GetSizeText() const
 {
     if (!m_bLoaded) {
         return {};
     }
-    return std::to_string(m_hBitmap.width) + " X " + std::to_string(m_hBitmap.height);
+    return std::to_string(Width()) + " X " + std::to_string(Height());
 }
 
 } // namespace quillmere

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "carrier/BmpReader.h"
 #include "carrier/CarrierError.h"
+#include "carrier/CarrierPicture.h"
 #include "carrier/ContentStream.h"
 #include "carrier/FileStamp.h"
+#include "carrier/HiddenItem.h"
 #include "carrier/InputFile.h"
+#include "carrier/ItemHeader.h"
+#include "carrier/ItemLimits.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,35 +23,12 @@ constexpr std::uint32_t CARRIER_DIGEST_OFFSET = 0;
 constexpr std::uint32_t CARRIER_COUNT_OFFSET = 64;
 constexpr std::uint32_t CARRIER_DATA_START = 80;
 
-// Item flags.
-constexpr std::uint32_t ITEM_KIND_MASK = 0x3F;
-constexpr std::uint32_t ITEM_TITLE_COMPRESSED = 0x80;
-constexpr std::uint32_t ITEM_CONTENT_COMPRESSED = 0x40;
-constexpr std::uint32_t ITEM_KIND_MESSAGE = 0;
-constexpr std::uint32_t ITEM_KIND_FILE = 1;
-
-constexpr std::size_t MAX_PASSWORD_BYTES = 15;
-constexpr std::size_t MAX_TITLE_BYTES = 255;
-
-// One directory entry. Its key may hold the password, so it is wiped when the entry goes.
-struct HiddenItem
-{
-    HiddenItem() = default;
-    ~HiddenItem();
-    HiddenItem(const HiddenItem&) = default;
-    HiddenItem& operator=(const HiddenItem&) = default;
-
-    // Locked: the stored password verifier. Added or unlocked: the password's
-    // bytes followed by zero bytes.
-    std::array<std::uint8_t, 16> m_key{};
-    std::uint32_t m_nOffset = 0; // buffer offset of the item header
-    std::string m_strTitle;      // empty while locked
-    std::uint32_t m_tTime = 0;   // seconds since 1970-01-01 UTC
-    std::uint32_t m_nFlags = 0;  // kind | ITEM_TITLE_COMPRESSED | ITEM_CONTENT_COMPRESSED
-    bool m_bUnlocked = false;
-};
-
-// The carrier picture, its pixel buffer and its item directory.
+// The carrier: its picture, the pixel buffer that holds the hidden data, and
+// the directory of the items hidden in it. Everything a caller does with a
+// carrier goes through these operations; which bytes an item occupies, how
+// it is protected and how the picture is stored stay behind them. Operations
+// that can fail return false with the reason in `*error` (CarrierError.h) and
+// then change nothing.
 class CCarrier
 {
 public:
@@ -59,48 +38,51 @@ public:
     CCarrier& operator=(const CCarrier&) = delete;
 
     // --- Picture ---------------------------------------------------------
-    // Loads a BMP file; on failure the carrier stays exactly as it was. Only a
-    // regular file is read (a FIFO or device is refused without blocking).
+    // Loads a picture file; on failure the carrier stays exactly as it was.
+    // Only a regular file is read (a FIFO or device is refused without blocking).
     [[nodiscard]] bool LoadBitmapFile(const std::string& path, CarrierError* error = nullptr);
     // The same from a file the caller opened (and may hold locked) as `path`.
     [[nodiscard]] bool LoadBitmapFile(CInputFile& file, const std::string& path, CarrierError* error = nullptr);
+    // The same from a whole picture file held in memory (no file is remembered for ChangedOnDisk).
+    [[nodiscard]] bool LoadBitmapMemory(const std::uint8_t* data, std::size_t size, CarrierError* error = nullptr);
     // Whether saving to `path` would replace a file that changed on disk since
     // this carrier was loaded from it or last saved to it (also when it was
     // replaced by another file of that name). False when nothing is there.
     [[nodiscard]] bool ChangedOnDisk(const std::string& path) const;
     [[nodiscard]] bool IsLoaded() const { return m_bLoaded; }
     [[nodiscard]] bool IsModified() const { return m_bModified; }
-    [[nodiscard]] std::int32_t Width() const { return m_hBitmap.width; }
-    [[nodiscard]] std::int32_t Height() const { return m_hBitmap.height; }
-    [[nodiscard]] std::uint16_t FileBitCount() const { return m_hBitmap.fileBitCount; }
+    [[nodiscard]] std::int32_t Width() const { return m_hBitmap.image.width; }
+    [[nodiscard]] std::int32_t Height() const { return m_hBitmap.image.height; }
+    // Bits per pixel of the file as loaded.
+    [[nodiscard]] std::uint16_t FileBitCount() const { return m_hBitmap.image.fileBitCount; }
+    // The format of the file as loaded.
+    [[nodiscard]] CarrierFormat Format() const { return m_hBitmap.format; }
     [[nodiscard]] std::uint32_t BufferSize() const { return m_nBufferSize; }
+    // Buffer offset just past the last item, where the next one would begin.
     [[nodiscard]] std::uint32_t DataEnd() const { return m_nDataEnd; }
+    // The pixel buffer. Writing into it goes behind the directory's back: for
+    // tools and tests that forge or damage carriers.
     [[nodiscard]] const std::uint8_t* Buffer() const { return m_pBuffer.get(); }
     [[nodiscard]] std::uint8_t* Buffer() { return m_pBuffer.get(); }
     // "%d X %d" of width and height; empty when nothing is loaded.
     [[nodiscard]] std::string GetSizeText() const;
 
-    // --- Bit embedding (cursor is a buffer offset) ------------------------
-    // Outside the buffer, writes do nothing and reads give 0; the cursor still advances.
-    void WriteByte(std::uint8_t value);
-    void WriteInt(std::uint32_t value);
-    [[nodiscard]] std::uint8_t ReadByte();
-    [[nodiscard]] std::uint32_t ReadInt();
-    // Bulk forms: the same bytes as one WriteByte / ReadByte per byte, a word at a time.
-    // False (and nothing done) when the run would pass the end of the buffer.
-    [[nodiscard]] bool WriteBytes(const std::uint8_t* data, std::size_t count);
-    [[nodiscard]] bool ReadBytes(std::uint8_t* out, std::size_t count);
-    // Moves the low bit pairs of [destination + distance, +count) down to destination.
-    std::uint32_t MoveBits(std::uint32_t destination, std::uint32_t distance, std::uint32_t count);
-    std::uint32_t m_nCursor = 0;
+    // --- Space (in hidden bytes: four buffer bytes carry one) ---------------
+    // The item area: everything after the digest and the count.
+    [[nodiscard]] std::uint32_t Capacity() const;
+    // What the items found or added take.
+    [[nodiscard]] std::uint32_t UsedBytes() const;
+    // What is free after them; FreeBufferBytes in buffer bytes.
+    [[nodiscard]] std::uint32_t FreeBytes() const { return FreeBufferBytes() / 4; }
+    [[nodiscard]] std::uint32_t FreeBufferBytes() const;
 
     // --- Directory ---------------------------------------------------------
     [[nodiscard]] std::uint32_t ItemCount() const { return m_nItemCount; }
     [[nodiscard]] const HiddenItem& Item(std::uint32_t index) const { return *m_ppItems[index]; }
     // Buffer bytes the item occupies (next offset, or m_nDataEnd, minus its own).
     [[nodiscard]] std::uint32_t ItemSize(std::uint32_t index) const;
-    // True if the digest in the first 64 buffer bytes matches MD5 of bytes 64..size-1.
-    [[nodiscard]] static bool VerifyDigest(const std::uint8_t* buffer, std::uint32_t size);
+    // An unlocked item's content length before compression; 0 for a locked item or an index past the directory.
+    [[nodiscard]] std::uint32_t ContentLength(std::uint32_t index) const;
     // Whether the digest matched when the picture was loaded (false when nothing is loaded).
     [[nodiscard]] bool DigestValid() const { return m_bDigestValid; }
 
@@ -123,27 +105,33 @@ public:
     // read and compressed as AddFile would only when compression decides. False with `error` set when the
     // file cannot be read.
     [[nodiscard]] bool FileFits(const std::string& path, CarrierError* error = nullptr) const;
-    // Unlocks every locked item hidden under the password; returns how many.
-    std::uint32_t UnlockItems(std::string_view password);
+    // Unlocks every locked item hidden under the password; `unlocked` receives
+    // how many (a password that opens nothing is no failure). False when
+    // nothing is loaded, or as OutOfMemory when an item could not be tried
+    // (the others are unlocked all the same, and counted).
+    [[nodiscard]] bool UnlockItems(std::string_view password, std::uint32_t& unlocked, CarrierError* error = nullptr);
     // Reads an unlocked item's content (decompressed) into `content`.
     [[nodiscard]] bool ReadItemContent(std::uint32_t index, std::vector<std::uint8_t>& content,
-                                       CarrierError* error = nullptr);
+                                       CarrierError* error = nullptr) const;
     // Streams it into `sink` in pieces of at most 64 KiB: memory stays bounded
     // whatever the item declares. A damaged item stops as ItemDamaged as soon
     // as that shows (its output passing the declared length at the latest),
     // after some of its bytes may have gone to the sink; a refusing sink stops
     // it as WriteFailed.
-    [[nodiscard]] bool ReadItemContent(std::uint32_t index, CContentSink& sink, CarrierError* error = nullptr);
-    [[nodiscard]] bool RemoveItem(std::uint32_t index);
-    // True when the 16 bytes of a equal those of b, position by position.
-    [[nodiscard]] static bool MatchVerifier(const std::array<std::uint8_t, 16>& a,
-                                            const std::array<std::uint8_t, 16>& b);
+    [[nodiscard]] bool ReadItemContent(std::uint32_t index, CContentSink& sink, CarrierError* error = nullptr) const;
+    // Removes the item and closes the gap: the items behind it move down.
+    [[nodiscard]] bool RemoveItem(std::uint32_t index, CarrierError* error = nullptr);
 
     // --- Saving --------------------------------------------------------------
-    // Writes count and digest into the buffer and the picture to `path`
-    // (atomically where the system allows, see CAtomicFile). A target the
-    // user may not write is refused as TargetWriteProtected.
-    [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierError* error = nullptr);
+    // Writes count and digest into the buffer and the picture to `path` in
+    // `format` (atomically where the system allows, see CAtomicFile). A target
+    // the user may not write is refused as TargetWriteProtected.
+    [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error = nullptr);
+    // The same as a 24-bit BMP.
+    [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierError* error = nullptr)
+    {
+        return SaveBitmapFile(path, CarrierFormat::Bmp, error);
+    }
 
 private:
     struct KnownFile
@@ -152,6 +140,8 @@ private:
         FileStamp m_stamp;
     };
 
+    // Takes a picture just read (from `known`, when it came from a file) as the carrier's.
+    [[nodiscard]] bool AdoptPicture(CarrierPicture& picture, std::vector<KnownFile> known, CarrierError* error);
     void ScanItems();
     // Remembers the version of the file at `path` that matches the carrier.
     void RememberFile(const std::string& path, const FileStamp& stamp);
@@ -164,7 +154,7 @@ private:
     std::uint32_t m_nDataEnd = CARRIER_DATA_START;
     std::vector<std::unique_ptr<HiddenItem>> m_ppItems;
     std::uint32_t m_nItemCount = 0;
-    BmpImage m_hBitmap; // the picture's description; its pixels live in m_pBuffer
+    CarrierPicture m_hBitmap; // the picture as loaded; its pixels live in m_pBuffer
     std::unique_ptr<std::uint8_t[]> m_pBuffer;
     bool m_bModified = false;
     bool m_bLoaded = false;

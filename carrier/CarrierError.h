@@ -53,4 +53,24 @@ enum class CarrierError
 
 [[nodiscard]] const char* CarrierErrorText(CarrierError error);
 
+// The engine's convention: an operation returns true, or false with the reason
+// in `*error` when the caller asked for it (error may be null). These two end
+// every operation: `return Fail(error, CarrierError::NoSuchItem);`,
+// `return Succeed(error);` (which sets None).
+inline bool Fail(CarrierError* error, CarrierError code)
+{
+    if (error != nullptr) {
+        *error = code;
+    }
+    return false;
+}
+
+inline bool Succeed(CarrierError* error)
+{
+    if (error != nullptr) {
+        *error = CarrierError::None;
+    }
+    return true;
+}
+
 } // namespace quillmere

@@ -2,7 +2,6 @@
 #include "carrier/Carrier.h"
 #include "carrier/ContentBuilder.h"
 #include "carrier/InputFile.h"
-#include "carrier/ItemHeader.h"
 #include "carrier/ItemSizing.h"
 
 #include <filesystem>
@@ -12,24 +11,12 @@ namespace quillmere {
 
 namespace {
 
-bool Fail(CarrierError* error, CarrierError code)
+// Buffer bytes of the item as the add would store it.
+std::uint64_t ItemBytes(std::uint32_t kind, std::string_view title, const CContentBuilder& content)
 {
-    if (error != nullptr) {
-        *error = code;
-    }
-    return false;
-}
-
-// Buffer bytes of an item whose title is planned in `titled` and whose content
-// the builder has decided, exactly as the add would store it.
-std::uint64_t ItemBytes(ItemHeader header, const CContentBuilder& builder)
-{
-    header.m_nContentLength = static_cast<std::uint32_t>(builder.Length());
-    header.m_nStoredContentLength = static_cast<std::uint32_t>(builder.StoredLength());
-    header.m_nFlags &= ~ITEM_CONTENT_COMPRESSED;
-    if (builder.Compressed()) {
-        header.m_nFlags |= ITEM_CONTENT_COMPRESSED;
-    }
+    ItemHeader header;
+    std::vector<std::uint8_t> titleStored;
+    PlanItem(kind, title, content, header, titleStored);
     return header.StoredSize();
 }
 
@@ -41,16 +28,13 @@ bool CCarrier::MessageFits(std::string_view subject, std::string_view content) c
         return false;
     }
     try {
-        ItemHeader header;
-        std::vector<std::uint8_t> scratch;
-        PlanTitle(subject, header, scratch);
-        const std::uint64_t free = m_nBufferSize - m_nDataEnd;
+        const std::uint64_t free = FreeBufferBytes();
         CContentBuilder builder(free);
         if (builder.ReadAll(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()) !=
             CarrierError::None) {
             return false;
         }
-        return ItemBytes(header, builder) <= free;
+        return ItemBytes(ITEM_KIND_MESSAGE, subject, builder) <= free;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -61,15 +45,12 @@ bool CCarrier::FileFits(const std::string& path, CarrierError* error) const
     if (!m_bLoaded) {
         return Fail(error, CarrierError::NotLoaded);
     }
-    const std::uint64_t free = m_nBufferSize - m_nDataEnd;
+    const std::uint64_t free = FreeBufferBytes();
     try {
         const std::string title = std::filesystem::path(path).filename().string();
         if (title.size() > MAX_TITLE_BYTES) {
             return Fail(error, CarrierError::TitleTooLong);
         }
-        ItemHeader header;
-        std::vector<std::uint8_t> scratch;
-        PlanTitle(title, header, scratch);
 
         CInputFile file;
         const CarrierError opened = file.OpenStream(path);
@@ -79,12 +60,12 @@ bool CCarrier::FileFits(const std::string& path, CarrierError* error) const
         // A regular file that fits stored plain needs no compression trial: compressed, it
         // would only be kept when shorter, extra length field included.
         if (file.IsRegular()) {
-            ItemHeader plain = header;
+            ItemHeader plain;
+            std::vector<std::uint8_t> titleStored;
+            PlanTitle(title, plain, titleStored);
             plain.m_nFlags |= ITEM_CONTENT_COMPRESSED;
-            plain.m_nContentLength = 0;
-            plain.m_nStoredContentLength = 0;
             if (plain.StoredSize() + 4 * PaddedLength(file.Size()) <= free) {
-                return true;
+                return Succeed(error);
             }
         }
         // Otherwise read and compress it as the add would; the builder refuses as soon as
@@ -94,10 +75,10 @@ bool CCarrier::FileFits(const std::string& path, CarrierError* error) const
         if (read != CarrierError::None) {
             return Fail(error, read);
         }
-        if (ItemBytes(header, builder) > free) {
+        if (ItemBytes(ITEM_KIND_FILE, title, builder) > free) {
             return Fail(error, CarrierError::NotEnoughSpace);
         }
-        return true;
+        return Succeed(error);
     } catch (const std::bad_alloc&) {
         return Fail(error, CarrierError::OutOfMemory);
     }

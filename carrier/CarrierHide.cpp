@@ -1,13 +1,10 @@
 #include "carrier/Carrier.h"
-#include "carrier/Compression.h"
+#include "carrier/ClassicItem.h"
 #include "carrier/ContentBuilder.h"
-#include "carrier/ItemHeader.h"
+#include "carrier/HiddenWriter.h"
 #include "carrier/ItemSizing.h"
-#include "carrier/PasswordBlock.h"
-#include "carrier/PayloadCipher.h"
 
-#include "crypto/SecureWipe.h"
-
+#include <cassert>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -16,14 +13,6 @@
 namespace quillmere {
 
 namespace {
-
-bool Fail(CarrierError* error, CarrierError code)
-{
-    if (error != nullptr) {
-        *error = code;
-    }
-    return false;
-}
 
 // The checks every add makes before any work, in the order a caller would
 // want them reported.
@@ -122,7 +111,7 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
     if (check != CarrierError::None) {
         return Fail(error, check);
     }
-    const std::uint64_t freeBytes = m_nBufferSize - m_nDataEnd;
+    const std::uint64_t freeBytes = FreeBufferBytes();
     // Content whose length is known (a regular file, text in memory) and cannot fit is refused unread.
     if (content.KnownLength() > CContentBuilder::MaxFittingLength(freeBytes)) {
         return Fail(error, CarrierError::NotEnoughSpace);
@@ -133,34 +122,19 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
         if (read != CarrierError::None) {
             return Fail(error, read);
         }
-
         ItemHeader header;
-        header.m_nFlags = kind & ITEM_KIND_MASK;
-        header.m_nContentLength = static_cast<std::uint32_t>(builder.Length());
-        header.m_nStoredContentLength = static_cast<std::uint32_t>(builder.StoredLength());
-        if (builder.Compressed()) {
-            header.m_nFlags |= ITEM_CONTENT_COMPRESSED;
-        }
-
-        // Title: stored compressed only when that saves two bytes or more.
         std::vector<std::uint8_t> titleStored;
-        PlanTitle(title, header, titleStored);
-
+        PlanItem(kind, title, builder, header, titleStored);
         const std::uint64_t size = header.StoredSize();
-        if (static_cast<std::uint64_t>(m_nDataEnd) + size > m_nBufferSize) {
+        if (size > freeBytes) {
             return Fail(error, CarrierError::NotEnoughSpace);
         }
-
-        header.m_verifier = MakePasswordVerifier(password);
         header.m_tTime = static_cast<std::uint32_t>(std::time(nullptr));
 
         std::vector<std::uint8_t>& contentStored = builder.Stored();
-        const std::size_t titleCipherLength = static_cast<std::size_t>(PaddedLength(header.m_nStoredTitleLength));
-        const std::size_t contentCipherLength = static_cast<std::size_t>(PaddedLength(header.m_nStoredContentLength));
-        // Cannot fail with a key text from MakeKeyText; checked so that a broken
-        // cipher never leaves an unreadable item behind a reported success.
-        if (!EncipherPayload(password, titleStored.data(), titleStored.data(), titleCipherLength) ||
-            !EncipherPayload(password, contentStored.data(), contentStored.data(), contentCipherLength)) {
+        // Cannot fail with a key text made from a password; checked so that a
+        // broken cipher never leaves an unreadable item behind a reported success.
+        if (!ProtectClassicItem(password, header, titleStored, contentStored)) {
             return Fail(error, CarrierError::ItemDamaged);
         }
 
@@ -171,19 +145,24 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
         item->m_tTime = header.m_tTime;
         item->m_nFlags = header.m_nFlags;
         item->m_bUnlocked = true;
+        item->m_protection = ItemProtection::Classic;
         m_ppItems.reserve(m_ppItems.size() + 1);
 
         // Room was checked above, so the writes cannot be refused.
-        m_nCursor = m_nDataEnd;
-        const bool written = header.Write(*this) && WriteBytes(titleStored.data(), titleCipherLength) &&
-                             WriteBytes(contentStored.data(), contentCipherLength);
-        static_cast<void>(written);
+        CHiddenWriter writer(m_pBuffer.get(), m_nBufferSize, m_nDataEnd);
+        [[maybe_unused]] const bool written =
+            header.Write(writer) &&
+            writer.WriteBytes(titleStored.data(),
+                              static_cast<std::size_t>(PaddedLength(header.m_nStoredTitleLength))) &&
+            writer.WriteBytes(contentStored.data(),
+                              static_cast<std::size_t>(PaddedLength(header.m_nStoredContentLength)));
+        assert(written && writer.Cursor() == m_nDataEnd + size);
 
         m_ppItems.push_back(std::move(item));
         m_nItemCount = static_cast<std::uint32_t>(m_ppItems.size());
         m_nDataEnd = static_cast<std::uint32_t>(m_nDataEnd + size);
         m_bModified = true;
-        return true;
+        return Succeed(error);
     } catch (const std::bad_alloc&) {
         return Fail(error, CarrierError::OutOfMemory);
     }

@@ -16,14 +16,24 @@ namespace {
 
 constexpr std::uint64_t kMaxStoredLength = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
-// Header and the smallest title (one cipher block), in buffer bytes.
-constexpr std::uint64_t kLeastItemBytes = ITEM_FIXED_HEADER_BYTES + 64;
-constexpr std::uint64_t kStoredLengthFieldBytes = 16;
 
-// Hidden bytes of whole cipher blocks that `room` buffer bytes can hold.
-std::uint64_t BlockBytesIn(std::uint64_t room)
+// Buffer bytes of the smallest item: its header and a one-block title (a
+// title is never empty), no content. Stored compressed, the content's extra
+// length field adds to the header.
+std::uint64_t LeastItemBytes(bool contentCompressed)
 {
-    return room / 64 * 16;
+    ItemHeader least;
+    least.m_nFlags = contentCompressed ? ITEM_CONTENT_COMPRESSED : 0;
+    least.m_nStoredTitleLength = 1;
+    return least.StoredSize();
+}
+
+// Hidden bytes of whole cipher blocks the content may take in F free buffer
+// bytes beside the smallest item of that kind; 0 when not even that fits.
+std::uint64_t ContentRoom(std::uint64_t freeBufferBytes, bool contentCompressed)
+{
+    const std::uint64_t least = LeastItemBytes(contentCompressed);
+    return freeBufferBytes >= least ? (freeBufferBytes - least) / 64 * 16 : 0;
 }
 
 // Grows `bytes` to hold at least `size` bytes without ever more than doubling.
@@ -54,10 +64,7 @@ struct CContentBuilder::Deflater
 };
 
 CContentBuilder::CContentBuilder(std::uint64_t freeBufferBytes)
-    : m_nPlainRoom(freeBufferBytes >= kLeastItemBytes ? BlockBytesIn(freeBufferBytes - kLeastItemBytes) : 0),
-      m_nCompressedRoom(freeBufferBytes >= kLeastItemBytes + kStoredLengthFieldBytes
-                            ? BlockBytesIn(freeBufferBytes - kLeastItemBytes - kStoredLengthFieldBytes)
-                            : 0),
+    : m_nPlainRoom(ContentRoom(freeBufferBytes, false)), m_nCompressedRoom(ContentRoom(freeBufferBytes, true)),
       m_nMaxLength(MaxFittingLength(freeBufferBytes))
 {}
 
@@ -65,14 +72,13 @@ CContentBuilder::~CContentBuilder() = default;
 
 std::int64_t CContentBuilder::MaxFittingLength(std::uint64_t freeBufferBytes)
 {
-    if (freeBufferBytes < kLeastItemBytes) {
+    if (freeBufferBytes < LeastItemBytes(false)) {
         return -1;
     }
     // Stored plain, up to P; compressed, a stream of at most P bytes inflates
-    // to at most 1032 x P + 1024 (and no least-compressed size below P + 1 can
-    // be reached by more than 1032 x (P + 1) + 1023 bytes).
-    const std::uint64_t blocks = BlockBytesIn(freeBufferBytes - kLeastItemBytes);
-    const std::uint64_t most = (blocks + 1) * 1032 + 1023;
+    // to at most MaxInflatedLength(P) (and no compressed size below P + 1 can
+    // be reached by more than MaxInflatedLength(P + 1) - 1 bytes).
+    const std::uint64_t most = MaxInflatedLength(ContentRoom(freeBufferBytes, false) + 1) - 1;
     return static_cast<std::int64_t>(most < kMaxStoredLength ? most : kMaxStoredLength);
 }
 

@@ -7,10 +7,13 @@
 
 namespace quillmere {
 
-// An advisory lock (flock) on a carrier file, held by a writer from reading
+// An advisory lock on a carrier file, held by a writer from reading
 // the file to replacing it, so that two cooperating writers never both start
 // from the same version and one of them silently loses the other's change.
 // The lock belongs to the open file: it goes when `file` is closed.
+//
+// This header is the interface; the system's implementation is its own file
+// (FileLockPosix.cpp).
 class CFileLock
 {
 public:

@@ -7,6 +7,9 @@ namespace quillmere {
 
 // Which file a path names and which version of it: enough to notice that a
 // file was replaced or changed since it was read.
+//
+// This header is the interface; the system's implementation is its own file
+// (FileStampPosix.cpp).
 struct FileStamp
 {
     bool m_bValid = false;

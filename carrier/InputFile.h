@@ -13,6 +13,9 @@ namespace quillmere {
 // One input, opened exactly once and read through that one descriptor: a pipe
 // or FIFO is never opened a second time (its writer would be gone), and a file
 // cannot be swapped between a check and the read.
+//
+// This header is the interface; the system's implementation is its own file
+// (InputFilePosix.cpp).
 class CInputFile : public CContentSource
 {
 public:
@@ -29,8 +32,6 @@ public:
     // waits here for its writer, as readers of FIFOs expect. A folder, or what
     // cannot be opened, is SourceFileUnreadable.
     [[nodiscard]] CarrierError OpenStream(const std::string& path);
-    // Reads standard input, which stays open when this object goes.
-    void AttachStandardInput();
     void Close();
 
     [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
@@ -54,10 +55,9 @@ public:
     [[nodiscard]] CarrierError ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count);
 
 private:
-    void Adopt(int fd, bool owned);
+    void Adopt(int fd);
 
     int m_fd = -1;
-    bool m_bOwned = false;
     bool m_bRegular = false;
     std::uint64_t m_nSize = 0;
     int m_nErrno = 0;

@@ -1,6 +1,6 @@
 #include "carrier/ItemHeader.h"
 
-#include "carrier/Carrier.h"
+#include "carrier/HiddenWriter.h"
 
 #include <cstddef>
 
@@ -28,7 +28,7 @@ std::uint64_t ItemHeader::StoredSize() const
     return ContentCipherOffset() + 4 * PaddedLength(m_nStoredContentLength);
 }
 
-bool ItemHeader::Write(CCarrier& carrier) const
+bool ItemHeader::Write(CHiddenWriter& writer) const
 {
     // Same hidden bytes as WriteByte / WriteInt one after another, in one run.
     std::array<std::uint8_t, 31> bytes{};
@@ -51,22 +51,41 @@ bool ItemHeader::Write(CCarrier& carrier) const
     if ((m_nFlags & ITEM_CONTENT_COMPRESSED) != 0) {
         put32(m_nStoredContentLength);
     }
-    return carrier.WriteBytes(bytes.data(), n);
+    return writer.WriteBytes(bytes.data(), n);
 }
 
-void ItemHeader::ReadLengths(CCarrier& carrier, std::uint32_t offset, std::uint32_t flags)
+bool ItemHeader::Read(CHiddenReader& reader)
+{
+    const std::uint64_t offset = reader.Cursor();
+    if (offset + ITEM_FIXED_HEADER_BYTES > reader.BufferSize()) {
+        return false;
+    }
+    for (auto& byte : m_verifier) {
+        byte = reader.ReadByte();
+    }
+    m_tTime = reader.ReadInt();
+    m_nFlags = reader.ReadByte();
+    if (offset + HeaderBytes() > reader.BufferSize()) {
+        return false;
+    }
+    ReadLengths(reader, static_cast<std::uint32_t>(offset), m_nFlags);
+    reader.Seek(static_cast<std::uint32_t>(offset + HeaderBytes()));
+    return true;
+}
+
+void ItemHeader::ReadLengths(CHiddenReader reader, std::uint32_t offset, std::uint32_t flags)
 {
     m_nFlags = flags;
-    carrier.m_nCursor = offset + ITEM_TITLE_LENGTH_OFFSET;
-    m_nTitleLength = carrier.ReadByte();
+    reader.Seek(offset + ITEM_TITLE_LENGTH_OFFSET);
+    m_nTitleLength = reader.ReadByte();
     m_nStoredTitleLength = m_nTitleLength;
     if ((flags & ITEM_TITLE_COMPRESSED) != 0) {
-        m_nStoredTitleLength = carrier.ReadByte();
+        m_nStoredTitleLength = reader.ReadByte();
     }
-    m_nContentLength = carrier.ReadInt();
+    m_nContentLength = reader.ReadInt();
     m_nStoredContentLength = m_nContentLength;
     if ((flags & ITEM_CONTENT_COMPRESSED) != 0) {
-        m_nStoredContentLength = carrier.ReadInt();
+        m_nStoredContentLength = reader.ReadInt();
     }
 }
 

@@ -5,7 +5,15 @@
 
 namespace quillmere {
 
-class CCarrier;
+class CHiddenReader;
+class CHiddenWriter;
+
+// Item flags: the kind in the low six bits, and which parts are stored compressed.
+constexpr std::uint32_t ITEM_KIND_MASK = 0x3F;
+constexpr std::uint32_t ITEM_TITLE_COMPRESSED = 0x80;
+constexpr std::uint32_t ITEM_CONTENT_COMPRESSED = 0x40;
+constexpr std::uint32_t ITEM_KIND_MESSAGE = 0;
+constexpr std::uint32_t ITEM_KIND_FILE = 1;
 
 // Buffer offsets inside a stored item, relative to its m_nOffset.
 constexpr std::uint32_t ITEM_TITLE_LENGTH_OFFSET = 84;
@@ -17,8 +25,11 @@ constexpr std::uint32_t ITEM_FIXED_HEADER_BYTES = 104;
     return (length + 15) / 16 * 16;
 }
 
-// The stored header of one item and the size arithmetic that follows from it.
-// All sizes are 64-bit so that forged lengths cannot wrap.
+// The stored header of one item (verifier, time stamp, flags, lengths; the
+// enciphered title and content follow it) and the size arithmetic that follows
+// from it: this is the one place that knows where an item's fields lie and how
+// many buffer bytes an item takes. All sizes are 64-bit so that forged
+// lengths cannot wrap.
 struct ItemHeader
 {
     std::array<std::uint8_t, 16> m_verifier{};
@@ -38,11 +49,15 @@ struct ItemHeader
     // Buffer bytes the whole item occupies.
     [[nodiscard]] std::uint64_t StoredSize() const;
 
-    // Writes the header at the carrier's cursor (which must leave room for it).
-    [[nodiscard]] bool Write(CCarrier& carrier) const;
-    // Reads the lengths of the item at `offset` whose flags are `flags`; the
-    // verifier and time are not read. Moves the cursor.
-    void ReadLengths(CCarrier& carrier, std::uint32_t offset, std::uint32_t flags);
+    // Writes the header where `writer` stands. False (nothing written) when it does not fit the buffer.
+    [[nodiscard]] bool Write(CHiddenWriter& writer) const;
+    // Reads the whole header of the item where `reader` stands, as the
+    // directory scan does. False when its fixed part, or then its optional
+    // length fields, would pass the end of the buffer.
+    [[nodiscard]] bool Read(CHiddenReader& reader);
+    // Reads only the lengths of the item at `offset`, whose flags the
+    // directory holds as `flags`; the verifier and time are not read.
+    void ReadLengths(CHiddenReader reader, std::uint32_t offset, std::uint32_t flags);
 };
 
 } // namespace quillmere

@@ -1,11 +1,22 @@
 #include "carrier/ItemSizing.h"
 
-#include "carrier/Carrier.h"
 #include "carrier/Compression.h"
 
 #include <cstring>
 
 namespace quillmere {
+
+void PlanItem(std::uint32_t kind, std::string_view title, const CContentBuilder& content, ItemHeader& header,
+              std::vector<std::uint8_t>& titleStored)
+{
+    header.m_nFlags = kind & ITEM_KIND_MASK;
+    header.m_nContentLength = static_cast<std::uint32_t>(content.Length());
+    header.m_nStoredContentLength = static_cast<std::uint32_t>(content.StoredLength());
+    if (content.Compressed()) {
+        header.m_nFlags |= ITEM_CONTENT_COMPRESSED;
+    }
+    PlanTitle(title, header, titleStored);
+}
 
 void PlanTitle(std::string_view title, ItemHeader& header, std::vector<std::uint8_t>& titleStored)
 {

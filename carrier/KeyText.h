@@ -9,7 +9,8 @@ namespace quillmere {
 using KeyText = std::array<char, 33>;
 
 // The key is the password's bytes followed by 0x77 bytes up to 16 bytes, written
-// as upper-case hexadecimal text. Only the first 15 password bytes are used.
+// as upper-case hexadecimal text. Only the first MAX_PASSWORD_BYTES (15)
+// password bytes are used.
 void MakeKeyText(KeyText& output, std::string_view password);
 
 } // namespace quillmere

@@ -16,7 +16,15 @@ std::int32_t ClampToInt32(double value)
 
 } // namespace
 
-bool FitPreviewRect(std::int32_t pictureWidth, std::int32_t pictureHeight, PreviewRect& frame)
+namespace {
+
+enum class WidthRatio
+{
+    Double, // the preview: trunc(top + rw x H / W)
+    Single, // the thumbnail: top + trunc(rw x float(H / W))
+};
+
+bool Fit(std::int32_t pictureWidth, std::int32_t pictureHeight, PreviewRect& frame, WidthRatio ratio)
 {
     const double w = pictureWidth;
     const double h = pictureHeight;
@@ -33,13 +41,32 @@ bool FitPreviewRect(std::int32_t pictureWidth, std::int32_t pictureHeight, Previ
         const std::int64_t shift = (static_cast<std::int64_t>(frame.right) - newRight) / 2;
         frame.left = ClampToInt32(static_cast<double>(frame.left + shift));
         frame.right = ClampToInt32(static_cast<double>(newRight + shift));
-    } else {
-        const std::int64_t newBottom = ClampToInt32(std::trunc(frame.top + static_cast<double>(rw) * h / w));
-        const std::int64_t shift = (static_cast<std::int64_t>(frame.bottom) - newBottom) / 2;
-        frame.top = ClampToInt32(static_cast<double>(frame.top + shift));
-        frame.bottom = ClampToInt32(static_cast<double>(newBottom + shift));
+        return true;
     }
+    std::int64_t newBottom = 0;
+    if (ratio == WidthRatio::Double) {
+        newBottom = ClampToInt32(std::trunc(frame.top + static_cast<double>(rw) * h / w));
+    } else {
+        const float single = static_cast<float>(pictureHeight) / static_cast<float>(pictureWidth);
+        newBottom = ClampToInt32(static_cast<double>(frame.top) +
+                                 std::trunc(static_cast<double>(static_cast<float>(rw) * single)));
+    }
+    const std::int64_t shift = (static_cast<std::int64_t>(frame.bottom) - newBottom) / 2;
+    frame.top = ClampToInt32(static_cast<double>(frame.top + shift));
+    frame.bottom = ClampToInt32(static_cast<double>(newBottom + shift));
     return true;
+}
+
+} // namespace
+
+bool FitPreviewRect(std::int32_t pictureWidth, std::int32_t pictureHeight, PreviewRect& frame)
+{
+    return Fit(pictureWidth, pictureHeight, frame, WidthRatio::Double);
+}
+
+bool FitThumbnailRect(std::int32_t pictureWidth, std::int32_t pictureHeight, PreviewRect& frame)
+{
+    return Fit(pictureWidth, pictureHeight, frame, WidthRatio::Single);
 }
 
 } // namespace quillmere

@@ -24,4 +24,10 @@ struct PreviewRect
 // negative width or height). Otherwise `frame` becomes the painted area.
 [[nodiscard]] bool FitPreviewRect(std::int32_t pictureWidth, std::int32_t pictureHeight, PreviewRect& frame);
 
+// The same for the open dialog's thumbnail, but a picture wider for its height
+// than the frame gets its height from the ratio height / width held in single
+// precision, its product with the frame's width truncated before it is added
+// to the frame's top.
+[[nodiscard]] bool FitThumbnailRect(std::int32_t pictureWidth, std::int32_t pictureHeight, PreviewRect& frame);
+
 } // namespace quillmere

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <string>
 
 namespace quillmere {
@@ -10,6 +9,9 @@ namespace quillmere {
 // stays ignored). The handlers are in place only while a file is registered.
 // Nothing can remove a file after SIGKILL: that is why unnamed temporary files
 // are preferred where the system has them (see CAtomicFile).
+//
+// This header is the interface; the system's implementation is its own file
+// (TempFileCleanupPosix.cpp).
 class CTempFileCleanup
 {
 public:
@@ -21,8 +23,9 @@ public:
     // The file is gone or has its final name: forget it.
     static void Unregister(int slot);
 
-    // Blocks SIGINT, SIGTERM and SIGHUP in this thread until the object goes,
-    // for steps that must not be cut in two (a name given and taken back).
+    // Holds off SIGINT, SIGTERM and SIGHUP in this thread until the object
+    // goes, for steps that must not be cut in two (a name given and taken
+    // back). Holds nest; the signals come when the outermost one goes.
     class HoldSignals
     {
     public:
@@ -30,9 +33,6 @@ public:
         ~HoldSignals();
         HoldSignals(const HoldSignals&) = delete;
         HoldSignals& operator=(const HoldSignals&) = delete;
-
-    private:
-        sigset_t m_saved; // the mask before
     };
 };
 

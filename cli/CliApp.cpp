@@ -1,27 +1,23 @@
 #include "cli/CliApp.h"
 
-#include "cli/CliHelp.h"
 #include "cli/Utf8Text.h"
 
-#include <algorithm>
-#include <cstring>
+#include <exception>
+#include <new>
 #include <ostream>
 
 namespace quillmere {
 
 namespace {
 
-std::vector<CliCommand>& Commands()
-{
-    // Function-local so that registration from other files' static
-    // initialisers never sees an unconstructed list.
-    static std::vector<CliCommand> commands;
-    return commands;
-}
+constexpr const char* kPasswordOption =
+    "  --password-file FILE  the password is the first line of FILE ('-': standard input);\n"
+    "                        without it $QUILLMERE_PASSWORD, else asked on the terminal\n";
+constexpr const char* kHelpOption = "  -h, --help            show this help\n";
 
 const CliCommand* Find(const std::string& name)
 {
-    for (const CliCommand& command : Commands()) {
+    for (const CliCommand& command : CliCommands()) {
         if (name == command.name) {
             return &command;
         }
@@ -30,15 +26,6 @@ const CliCommand* Find(const std::string& name)
 }
 
 } // namespace
-
-bool CCliApp::Register(const CliCommand& command)
-{
-    auto& commands = Commands();
-    commands.push_back(command);
-    std::sort(commands.begin(), commands.end(),
-              [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-    return true;
-}
 
 bool CCliApp::IsHelp(const std::string& word)
 {
@@ -50,7 +37,7 @@ void CCliApp::PrintUsage(std::ostream& out)
     out << "usage: quillmere-cli COMMAND [ARGUMENTS]\n"
            "       quillmere-cli --help | --version\n\n"
            "commands:\n";
-    for (const CliCommand& command : Commands()) {
+    for (const CliCommand& command : CliCommands()) {
         out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
     }
     out << "\npassword (list, hide, extract, remove): the first line of --password-file FILE\n"
@@ -71,7 +58,9 @@ int CCliApp::Fail(CliStreams& io, int status, const std::string& message)
 int CCliApp::PrintCommandUsage(CliStreams& io, const std::string& command)
 {
     if (const CliCommand* found = Find(command)) {
-        io.out << "usage: quillmere-cli " << found->name << ' ' << found->usage << '\n' << CommandHelp(found->name);
+        io.out << "usage: quillmere-cli " << found->name << ' ' << found->usage << "\n\n"
+               << found->about << "\noptions:\n"
+               << found->options << (found->password ? kPasswordOption : "") << kHelpOption;
     }
     return CLI_EXIT_OK;
 }
@@ -87,7 +76,7 @@ int CCliApp::UsageError(CliStreams& io, const std::string& command, const std::s
     return CLI_EXIT_USAGE;
 }
 
-int CCliApp::Run(const std::vector<std::string>& args, CliStreams& io)
+int CCliApp::RunCommand(const std::vector<std::string>& args, CliStreams& io)
 {
     if (args.empty()) {
         return UsageError(io, {}, "no command given");
@@ -106,6 +95,30 @@ int CCliApp::Run(const std::vector<std::string>& args, CliStreams& io)
         return UsageError(io, {}, "unknown command '" + first + "'");
     }
     return command->run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+}
+
+int CCliApp::Run(const std::vector<std::string>& args, CliStreams& io)
+{
+    int status = CLI_EXIT_OK;
+    try {
+        status = RunCommand(args, io);
+    } catch (const std::bad_alloc&) {
+        // The engine reports its own allocation failures; this is for any other.
+        io.out.flush();
+        io.err << "quillmere-cli: not enough memory\n";
+        return CLI_EXIT_MEMORY;
+    } catch (const std::exception& failure) {
+        io.out.flush();
+        io.err << "quillmere-cli: internal error: " << failure.what() << '\n';
+        return CLI_EXIT_MEMORY;
+    }
+    io.out.flush();
+    // A failed write of the results (a full disk, a closed pipe) is a failure too.
+    if (!io.out.good() && status == CLI_EXIT_OK) {
+        io.err << "quillmere-cli: cannot write to standard output\n";
+        return CLI_EXIT_WRITE;
+    }
+    return status;
 }
 
 } // namespace quillmere

@@ -6,6 +6,8 @@
 
 namespace quillmere {
 
+class CTerminalPrompt;
+
 // Exit statuses of quillmere-cli.
 constexpr int CLI_EXIT_OK = 0;
 constexpr int CLI_EXIT_USAGE = 1;    // bad command line
@@ -16,7 +18,9 @@ constexpr int CLI_EXIT_WRITE = 5;    // an output cannot be written
 constexpr int CLI_EXIT_DAMAGED = 6;  // the item's content cannot be deciphered or decompressed
 constexpr int CLI_EXIT_MEMORY = 7;   // not enough memory
 
-// The streams a command works with (the process's own in main, others in tests).
+// What a command works with besides its arguments and the files they name:
+// the process's own streams, environment and terminal in main, others in
+// tests that run the tool in their own process.
 struct CliStreams
 {
     std::istream& in;
@@ -25,24 +29,35 @@ struct CliStreams
     // Standard output is a terminal: text from a carrier is shown with its
     // control characters replaced (a pipe or file gets the bytes unchanged).
     bool outIsTerminal = false;
+    // The value of $QUILLMERE_PASSWORD; null when it is not set.
+    const char* passwordVariable = nullptr;
+    // Where a password is asked for when no other source gives one; null: there is no terminal.
+    CTerminalPrompt* terminal = nullptr;
 };
 
-// One subcommand. `args` holds the words after the command name.
+// One command: its name, its arguments, what the overview and its --help say
+// of it, and the function that runs it with the words after its name.
 struct CliCommand
 {
     const char* name;
     const char* usage;   // arguments after the name, e.g. "CARRIER.bmp [--json]"
     const char* summary; // one line for the overview
+    const char* about;   // what COMMAND --help says the command does
+    const char* options; // its options, one a line: "  --name VALUE   what it does" (--password-file and --help follow)
+    bool password;       // whether it takes a password
     int (*run)(const std::vector<std::string>& args, CliStreams& io);
 };
 
-// The command dispatcher. Each command lives in its own file and registers
-// itself at start-up:
-//     const bool kRegistered = CCliApp::Register({"info", "CARRIER.bmp [--json]", "...", &RunInfo});
+// Every command of the tool, by name (cli/CliCommands.cpp).
+[[nodiscard]] const std::vector<CliCommand>& CliCommands();
+
+// The command line: finds the command and runs it.
 class CCliApp
 {
 public:
-    static bool Register(const CliCommand& command);
+    // Runs the words after the program's name to their exit status. Nothing
+    // is thrown: a failure that escapes a command (memory) is reported on
+    // standard error, and output that could not be written fails the run.
     [[nodiscard]] static int Run(const std::vector<std::string>& args, CliStreams& io);
 
     static void PrintUsage(std::ostream& out);
@@ -55,6 +70,9 @@ public:
     static int PrintCommandUsage(CliStreams& io, const std::string& command);
     // Whether `word` asks for help (-h, --help).
     [[nodiscard]] static bool IsHelp(const std::string& word);
+
+private:
+    [[nodiscard]] static int RunCommand(const std::vector<std::string>& args, CliStreams& io);
 };
 
 } // namespace quillmere

@@ -1,7 +1,6 @@
 #include "cli/CliCarrier.h"
 
 #include "carrier/FileLock.h"
-#include "carrier/ItemHeader.h"
 #include "cli/PasswordSource.h"
 
 namespace quillmere {
@@ -37,10 +36,16 @@ int CCliCarrier::LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const 
     }
     CPassword password;
     status = CPasswordSource::Obtain(parsed.Value("--password-file"), PasswordUse::Unlock, command, io, password);
-    if (status == CLI_EXIT_OK) {
-        static_cast<void>(carrier.UnlockItems(password.View()));
+    if (status != CLI_EXIT_OK) {
+        return status;
     }
-    return status;
+    std::uint32_t unlocked = 0;
+    CarrierError error = CarrierError::None;
+    if (!carrier.UnlockItems(password.View(), unlocked, &error)) {
+        const int failed = error == CarrierError::OutOfMemory ? CLI_EXIT_MEMORY : CLI_EXIT_FAILED;
+        return CCliApp::Fail(io, failed, std::string("cannot unlock the items: ") + CarrierErrorText(error));
+    }
+    return CLI_EXIT_OK;
 }
 
 int CCliCarrier::ItemOption(const CCliArgs& parsed, const char* command, std::uint32_t& index, CliStreams& io)
@@ -105,8 +110,13 @@ int CCliCarrier::RefuseStandardOutput(const std::string& out, const char* comman
     return CLI_EXIT_OK;
 }
 
-int CCliCarrier::RequireUnlocked(const CCarrier& carrier, std::uint32_t index, CliStreams& io)
+int CCliCarrier::LoadItem(CCarrier& carrier, const CCliArgs& parsed, const char* command, std::uint32_t index,
+                          CliStreams& io, CInputFile* lock)
 {
+    const int status = LoadAndUnlock(carrier, parsed, command, io, lock);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
     if (index >= carrier.ItemCount() || !carrier.Item(index).m_bUnlocked) {
         return CCliApp::Fail(io, CLI_EXIT_NO_ITEM, "no item " + std::to_string(index) + " unlocked by this password");
     }
@@ -130,14 +140,6 @@ bool CCliCarrier::ParseIndex(const std::string& text, std::uint32_t& index)
     }
     index = static_cast<std::uint32_t>(value);
     return true;
-}
-
-std::uint32_t CCliCarrier::ContentLength(CCarrier& carrier, std::uint32_t index)
-{
-    const HiddenItem& item = carrier.Item(index);
-    ItemHeader header;
-    header.ReadLengths(carrier, item.m_nOffset, item.m_nFlags);
-    return header.m_nContentLength;
 }
 
 } // namespace quillmere

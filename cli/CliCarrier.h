@@ -27,6 +27,9 @@ public:
     // writers until `lock` goes (see LoadForWriting).
     [[nodiscard]] static int LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command,
                                            CliStreams& io, CInputFile* lock = nullptr);
+    // LoadAndUnlock, then exit 4 unless the directory has an item `index` unlocked by the password.
+    [[nodiscard]] static int LoadItem(CCarrier& carrier, const CCliArgs& parsed, const char* command,
+                                      std::uint32_t index, CliStreams& io, CInputFile* lock = nullptr);
     // The --item option as a directory index; a usage error when missing or not a number.
     [[nodiscard]] static int ItemOption(const CCliArgs& parsed, const char* command, std::uint32_t& index,
                                         CliStreams& io);
@@ -39,14 +42,10 @@ public:
                                             CliStreams& io);
     // "Error Saving File!" with the path and the reason: exit 5 (7 for want of memory).
     [[nodiscard]] static int Save(CCarrier& carrier, const std::string& path, CliStreams& io);
-    // Exit 4 unless the directory has an item `index` unlocked by the password.
-    [[nodiscard]] static int RequireUnlocked(const CCarrier& carrier, std::uint32_t index, CliStreams& io);
     // A directory index in decimal digits; false for anything else or one past 32 bits.
     [[nodiscard]] static bool ParseIndex(const std::string& text, std::uint32_t& index);
     // Exit 1 for an output of "-": a carrier is written to a file, never to standard output.
     [[nodiscard]] static int RefuseStandardOutput(const std::string& out, const char* command, CliStreams& io);
-    // The item's content length before compression, from its stored header.
-    [[nodiscard]] static std::uint32_t ContentLength(CCarrier& carrier, std::uint32_t index);
 };
 
 } // namespace quillmere

@@ -16,10 +16,6 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kName = "extract";
-constexpr const char* kUsage = "CARRIER.bmp --item N [-o PATH] [--force] [--password-file FILE]";
-
-const bool kRegistered =
-    CCliApp::Register({kName, kUsage, "write an unlocked item's message or file out", &RunExtractCommand});
 
 // The stored title's last path component as a name for a file in the current
 // folder, or empty when there is no safe one. Titles come from the carrier,
@@ -117,7 +113,7 @@ int WriteContent(CCarrier& carrier, std::uint32_t index, const std::string& path
     CAtomicFile file;
     CarrierError error =
         file.Open(path, fromCarrier ? CAtomicFile::LinkPolicy::Replace : CAtomicFile::LinkPolicy::Follow,
-                  CCliCarrier::ContentLength(carrier, index));
+                  carrier.ContentLength(index));
     if (error == CarrierError::None) {
         CFileSink sink(file.Stream());
         CarrierError readError = CarrierError::None;
@@ -161,11 +157,7 @@ int RunExtractCommand(const std::vector<std::string>& args, CliStreams& io)
     }
 
     CCarrier carrier;
-    status = CCliCarrier::LoadAndUnlock(carrier, parsed, kName, io);
-    if (status != CLI_EXIT_OK) {
-        return status;
-    }
-    status = CCliCarrier::RequireUnlocked(carrier, index, io);
+    status = CCliCarrier::LoadItem(carrier, parsed, kName, index, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }

@@ -4,6 +4,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
 #include "cli/PasswordSource.h"
+#include "cli/StreamSource.h"
 
 #include <cstring>
 #include <filesystem>
@@ -13,38 +14,51 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kName = "hide";
-constexpr const char* kUsage = "CARRIER.bmp -o OUT.bmp (--message SUBJECT [--text TEXT | --text-file FILE] | "
-                               "--file PATH) [--password-file FILE]";
-
-const bool kRegistered =
-    CCliApp::Register({kName, kUsage, "hide a message or a file under a password", &RunHideCommand});
 
 constexpr const char* kFileUnreadable = "File NOT exist or CAN'T be opened!";
 
-// Opens --file or --text-file once (for --text-file, "-" is standard input);
-// exit 2 when it cannot be.
-int OpenInput(const std::string& path, bool standardInput, CInputFile& input, CliStreams& io)
+// The content to hide: --file, or --text-file ("-": standard input), opened
+// once, before the carrier: a FIFO's writer is met only once, and a missing
+// input is reported before anything else is asked.
+class CHideInput
 {
-    if (standardInput && path == "-") {
-        input.AttachStandardInput();
+public:
+    explicit CHideInput(std::istream& standardInput) : m_standardInput(standardInput) {}
+
+    // Exit 2 when the file cannot be opened.
+    [[nodiscard]] int Open(const std::string& path, bool standardInputAllowed, CliStreams& io)
+    {
+        if (standardInputAllowed && path == "-") {
+            m_source = &m_standardInput;
+            return CLI_EXIT_OK;
+        }
+        if (m_file.OpenStream(path) != CarrierError::None) {
+            return CCliApp::Fail(io, CLI_EXIT_FAILED, std::string(kFileUnreadable) + ' ' + path + ": " + Reason());
+        }
+        m_source = &m_file;
         return CLI_EXIT_OK;
     }
-    if (input.OpenStream(path) != CarrierError::None) {
-        return CCliApp::Fail(io, CLI_EXIT_FAILED,
-                             std::string(kFileUnreadable) + ' ' + path + ": " + std::strerror(input.LastSystemError()));
+    [[nodiscard]] CContentSource& Source() { return *m_source; }
+    // Why it could not be read.
+    [[nodiscard]] std::string Reason() const
+    {
+        return m_source == &m_standardInput ? "standard input cannot be read" : std::strerror(m_file.LastSystemError());
     }
-    return CLI_EXIT_OK;
-}
+
+private:
+    CInputFile m_file;
+    CStreamSource m_standardInput;
+    CContentSource* m_source = nullptr;
+};
 
 // The engine's refusals of an add, as the user is told of them.
-int AddFailed(CarrierError error, const std::string& what, const CInputFile& input, CliStreams& io)
+int AddFailed(CarrierError error, const std::string& what, const CHideInput& input, CliStreams& io)
 {
     switch (error) {
     case CarrierError::NotEnoughSpace:
         return CCliApp::Fail(io, CLI_EXIT_NO_SPACE, "Not enough carrier free space!");
     case CarrierError::SourceFileUnreadable:
-        return CCliApp::Fail(io, CLI_EXIT_FAILED,
-                             std::string(kFileUnreadable) + ' ' + what + ": " + std::strerror(input.LastSystemError()));
+        return CCliApp::Fail(io, CLI_EXIT_FAILED, std::string(kFileUnreadable) + ' ' + what + ": " + input.Reason());
     case CarrierError::TitleEmpty:
     case CarrierError::TitleTooLong:
         return CCliApp::Fail(io, CLI_EXIT_USAGE, "the file name of " + what + " is empty or longer than 255 bytes");
@@ -104,12 +118,10 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    // The input is opened once, before the carrier: a FIFO's writer is met only once,
-    // and a missing input is reported before anything else is asked.
-    CInputFile input;
+    CHideInput input(io.in);
     const std::string* inputPath = file != nullptr ? file : textFile;
     if (inputPath != nullptr) {
-        status = OpenInput(*inputPath, inputPath == textFile, input, io);
+        status = input.Open(*inputPath, inputPath == textFile, io);
         if (status != CLI_EXIT_OK) {
             return status;
         }
@@ -131,11 +143,11 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
         CarrierError added = CarrierError::None;
         if (file != nullptr) {
             const std::string title = std::filesystem::path(*file).filename().string();
-            if (!carrier.AddFile(input, title, password.View(), &added)) {
+            if (!carrier.AddFile(input.Source(), title, password.View(), &added)) {
                 return AddFailed(added, *file, input, io);
             }
         } else if (textFile != nullptr) {
-            if (!carrier.AddMessage(*subject, input, password.View(), &added)) {
+            if (!carrier.AddMessage(*subject, input.Source(), password.View(), &added)) {
                 return AddFailed(added, *textFile, input, io);
             }
         } else if (!carrier.AddMessage(*subject, text != nullptr ? *text : std::string(), password.View(), &added)) {

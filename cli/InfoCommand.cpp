@@ -12,10 +12,6 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kName = "info";
-constexpr const char* kUsage = "CARRIER.bmp [--json]";
-
-const bool kRegistered = CCliApp::Register(
-    {kName, kUsage, "show the picture's size, capacity and the space its items use", &RunInfoCommand});
 
 void WriteJson(const CCarrier& carrier, std::ostream& out)
 {
@@ -34,9 +30,9 @@ void WriteJson(const CCarrier& carrier, std::ostream& out)
     json.Key("item_count");
     json.UInt(carrier.ItemCount());
     json.Key("capacity");
-    json.UInt((carrier.BufferSize() - CARRIER_DATA_START) / 4);
+    json.UInt(carrier.Capacity());
     json.Key("free");
-    json.UInt((carrier.BufferSize() - carrier.DataEnd()) / 4);
+    json.UInt(carrier.FreeBytes());
     json.Key("digest_valid");
     json.Bool(carrier.DigestValid());
     json.Key("items");
@@ -61,16 +57,13 @@ void WriteJson(const CCarrier& carrier, std::ostream& out)
 
 void WritePlain(const CCarrier& carrier, std::ostream& out)
 {
-    const std::uint32_t capacity = (carrier.BufferSize() - CARRIER_DATA_START) / 4;
-    const std::uint32_t used = (carrier.DataEnd() - CARRIER_DATA_START) / 4;
-    const std::uint32_t freeBytes = (carrier.BufferSize() - carrier.DataEnd()) / 4;
     out << "Width:          " << carrier.Width() << " pixels\n"
         << "Height:         " << carrier.Height() << " pixels\n"
         << "Bits per pixel: " << carrier.FileBitCount() << '\n'
-        << "Capacity:       " << capacity << " bytes\n"
+        << "Capacity:       " << carrier.Capacity() << " bytes\n"
         << "Items:          " << carrier.ItemCount() << '\n'
-        << "Used:           " << used << " bytes\n"
-        << "Free:           " << freeBytes << " bytes\n";
+        << "Used:           " << carrier.UsedBytes() << " bytes\n"
+        << "Free:           " << carrier.FreeBytes() << " bytes\n";
 }
 
 } // namespace

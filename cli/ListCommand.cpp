@@ -15,9 +15,6 @@ namespace quillmere {
 namespace {
 
 constexpr const char* kName = "list";
-constexpr const char* kUsage = "CARRIER.bmp [--json] [--password-file FILE]";
-
-const bool kRegistered = CCliApp::Register({kName, kUsage, "list the items hidden under a password", &RunListCommand});
 
 struct ListedItem
 {
@@ -107,7 +104,7 @@ int RunListCommand(const std::vector<std::string>& args, CliStreams& io)
         }
         const bool message = (item.m_nFlags & ITEM_KIND_MASK) == ITEM_KIND_MESSAGE;
         items.push_back({i, item.m_strTitle, message ? "Message" : "File", item.m_tTime, DateText(item.m_tTime),
-                         CCliCarrier::ContentLength(carrier, i)});
+                         carrier.ContentLength(i)});
     }
     if (parsed.Has("--json")) {
         WriteJson(items, io.out);

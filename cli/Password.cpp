@@ -1,5 +1,7 @@
 #include "cli/Password.h"
 
+#include "crypto/SecureWipe.h"
+
 namespace quillmere {
 
 void CPassword::Append(char c)
@@ -13,11 +15,7 @@ void CPassword::Append(char c)
 
 void CPassword::Clear()
 {
-    // Through a volatile pointer so the wipe of a dying object is not optimised away.
-    volatile char* bytes = m_bytes.data();
-    for (std::size_t i = 0; i < m_bytes.size(); ++i) {
-        bytes[i] = 0;
-    }
+    SecureWipe(m_bytes.data(), m_bytes.size());
     m_nLength = 0;
     m_bTooLong = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "carrier/Carrier.h"
+#include "carrier/ItemLimits.h"
 
 #include <array>
 #include <cstddef>

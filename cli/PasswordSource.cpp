@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <istream>
 
@@ -74,13 +73,13 @@ bool ReadPasswordFile(const std::string& path, CliStreams& io, CPassword& passwo
 
 int AskOnTerminal(PasswordUse use, const char* command, CliStreams& io, CPassword& password)
 {
-    CTerminalPrompt prompt;
-    if (!prompt.Open()) {
+    if (io.terminal == nullptr || !io.terminal->Open()) {
         return CCliApp::UsageError(io, command,
                                    "no password given: use --password-file FILE or set " +
                                        std::string(CPasswordSource::ENVIRONMENT_VARIABLE) +
                                        " (there is no terminal to ask on)");
     }
+    CTerminalPrompt& prompt = *io.terminal;
     if (!prompt.Ask("Password: ", password)) {
         return CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password from the terminal");
     }
@@ -113,7 +112,7 @@ int CPasswordSource::Obtain(const std::string* passwordFile, PasswordUse use, co
         if (!ReadPasswordFile(*passwordFile, io, password)) {
             return CLI_EXIT_FAILED;
         }
-    } else if (const char* value = std::getenv(ENVIRONMENT_VARIABLE)) {
+    } else if (const char* value = io.passwordVariable) {
         for (const char* c = value; *c != '\0'; ++c) {
             password.Append(*c);
         }

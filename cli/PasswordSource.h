@@ -17,7 +17,8 @@ enum class PasswordUse
 
 // Where a command's password comes from, never from the command line itself:
 // the first line of --password-file FILE ("-": standard input), else the
-// environment variable QUILLMERE_PASSWORD, else a prompt on the terminal.
+// environment variable QUILLMERE_PASSWORD, else a prompt on the terminal (as
+// CliStreams gives them).
 class CPasswordSource
 {
 public:

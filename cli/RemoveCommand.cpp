@@ -4,15 +4,13 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
 
+#include <cassert>
+
 namespace quillmere {
 
 namespace {
 
 constexpr const char* kName = "remove";
-constexpr const char* kUsage = "CARRIER.bmp --item N -o OUT.bmp [--password-file FILE]";
-
-const bool kRegistered =
-    CCliApp::Register({kName, kUsage, "remove an unlocked item and save the carrier", &RunRemoveCommand});
 
 } // namespace
 
@@ -40,17 +38,13 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
 
     CCarrier carrier;
     CInputFile lock; // held until the carrier is saved
-    status = CCliCarrier::LoadAndUnlock(carrier, parsed, kName, io, &lock);
+    status = CCliCarrier::LoadItem(carrier, parsed, kName, index, io, &lock);
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    status = CCliCarrier::RequireUnlocked(carrier, index, io);
-    if (status != CLI_EXIT_OK) {
-        return status;
-    }
-    if (!carrier.RemoveItem(index)) {
-        return CCliApp::Fail(io, CLI_EXIT_FAILED, "cannot remove item " + std::to_string(index));
-    }
+    // The item was found unlocked just now, so removing it cannot be refused.
+    [[maybe_unused]] const bool removed = carrier.RemoveItem(index);
+    assert(removed);
     return CCliCarrier::Save(carrier, *out, io);
 }
 

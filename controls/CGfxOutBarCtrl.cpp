@@ -51,9 +51,9 @@ void CGfxOutBarCtrl::Create(const QRect& rect, int id, std::uint32_t flags)
 
 void CGfxOutBarCtrl::SetImageList(const QList<QPixmap>& images, int which)
 {
-    if (which == fLargeImages)
+    if (which == LARGE_IMAGES)
         m_largeImages = images;
-    else if (which == fSmallImages)
+    else if (which == SMALL_IMAGES)
         m_smallImages = images;
     update();
 }
@@ -95,7 +95,7 @@ void CGfxOutBarCtrl::SetSelFolder(int folder)
     m_nSelectedItem = -1;
     m_nHotItem = -1;
     m_nPressedItem = -1;
-    if ((m_nFlags & fAnimation) != 0 && previous >= 0 && previous != folder && isVisible()) {
+    if ((m_nFlags & FLAG_ANIMATION) != 0 && previous >= 0 && previous != folder && isVisible()) {
         m_nAnimFrom = previous;
         m_nAnimStep = 0;
         m_animTimer.start(qMax(1, m_nAnimationTickCount));
@@ -191,7 +191,7 @@ QRect CGfxOutBarCtrl::ItemAreaRect() const
 QRect CGfxOutBarCtrl::IconRect(int index) const
 {
     const QRect area = ItemAreaRect();
-    if ((m_nFlags & fSmallIcon) != 0)
+    if ((m_nFlags & FLAG_SMALL_ICON) != 0)
         return QRect(area.left() + 8, area.top() + ITEM_AREA_MARGIN + index * SMALL_SLOT_HEIGHT + 4, 16, 16);
     return QRect(area.left() + (area.width() - 32) / 2, area.top() + ITEM_AREA_MARGIN + index * LARGE_SLOT_HEIGHT, 32,
                  32);
@@ -200,7 +200,7 @@ QRect CGfxOutBarCtrl::IconRect(int index) const
 QRect CGfxOutBarCtrl::LabelRect(int index) const
 {
     const QRect icon = IconRect(index);
-    if ((m_nFlags & fSmallIcon) != 0)
+    if ((m_nFlags & FLAG_SMALL_ICON) != 0)
         return QRect(icon.right() + 6, icon.top() - 2, width() - icon.right() - 8, 20);
     return QRect(2, icon.bottom() + 4, width() - 4, fontMetrics().height() + 2);
 }
@@ -220,7 +220,7 @@ QRect CGfxOutBarCtrl::GetItemRect(int index) const
     const QString text = GetItemText(m_nSelFolder, index);
     QRect label = LabelRect(index);
     const int textWidth = qMin(label.width(), fm.horizontalAdvance(text) + 4);
-    if ((m_nFlags & fSmallIcon) == 0)
+    if ((m_nFlags & FLAG_SMALL_ICON) == 0)
         label = QRect(label.left() + (label.width() - textWidth) / 2, label.top(), textWidth, label.height());
     else
         label.setWidth(textWidth);
@@ -247,7 +247,7 @@ int CGfxOutBarCtrl::HitItem(const QPoint& pos) const
 
 const QList<QPixmap>& CGfxOutBarCtrl::CurrentImages() const
 {
-    return (m_nFlags & fSmallIcon) != 0 ? m_smallImages : m_largeImages;
+    return (m_nFlags & FLAG_SMALL_ICON) != 0 ? m_smallImages : m_largeImages;
 }
 
 void CGfxOutBarCtrl::paintEvent(QPaintEvent*)
@@ -279,14 +279,14 @@ void CGfxOutBarCtrl::paintEvent(QPaintEvent*)
 
     painter.setClipRect(ItemAreaRect());
     const QList<QPixmap>& images = CurrentImages();
-    const bool bSmall = (m_nFlags & fSmallIcon) != 0;
+    const bool bSmall = (m_nFlags & FLAG_SMALL_ICON) != 0;
     const auto& items = m_folders[static_cast<std::size_t>(m_nSelFolder)].m_items;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const Item& item = items[static_cast<std::size_t>(i)];
         const QRect icon = IconRect(i);
         const QRect frame = icon.adjusted(-3, -3, 3, 3);
         const bool pressed = (i == m_nPressedItem && i == m_nHotItem);
-        if (pressed || (i == m_nSelectedItem && (m_nFlags & fSelHighlight) != 0))
+        if (pressed || (i == m_nSelectedItem && (m_nFlags & FLAG_SEL_HIGHLIGHT) != 0))
             qDrawShadePanel(&painter, frame, palette(), true, 1);
         else if (i == m_nHotItem)
             qDrawShadePanel(&painter, frame, palette(), false, 1);

@@ -23,17 +23,14 @@ public:
     static constexpr int NAV_ITEM_CLICKED = 1;   // queued; second argument: item index in the current folder
     static constexpr int NAV_FOLDER_CHANGED = 2; // immediate; second argument: the new folder index
 
-    // Behaviour flags of Create.
-    static constexpr std::uint32_t fSmallIcon = 0x1;
-    static constexpr std::uint32_t fAnimation = 0x100;
-    static constexpr std::uint32_t fSelHighlight = 0x200;
+    // Behaviour flags of Create; other bits have no effect.
+    static constexpr std::uint32_t FLAG_SMALL_ICON = 0x1;
+    static constexpr std::uint32_t FLAG_ANIMATION = 0x100;
+    static constexpr std::uint32_t FLAG_SEL_HIGHLIGHT = 0x200;
 
     // Which image list SetImageList sets.
-    static constexpr int fSmallImages = 1;
-    static constexpr int fLargeImages = 2;
-
-    // The jiggle's own timer, distinct from the folder animation.
-    static constexpr int JIGGLE_TIMER_ID = 3;
+    static constexpr int SMALL_IMAGES = 1;
+    static constexpr int LARGE_IMAGES = 2;
 
     explicit CGfxOutBarCtrl(QWidget* parent = nullptr);
 

@@ -19,7 +19,7 @@ QString CLinkAccessible::text(QAccessible::Text t) const
             return label->text();
         return QString();
     case QAccessible::Value:
-        return QString::fromLatin1(QUILLMERE_WEB_ADDRESS);
+        return WebSiteUrl().toString();
     default:
         return QAccessibleWidget::text(t);
     }

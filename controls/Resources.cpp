@@ -43,9 +43,14 @@ QPixmap RenderResource(const QString& path, int width, int height, qreal deviceP
     return QPixmap::fromImage(image);
 }
 
+QUrl WebSiteUrl()
+{
+    return QUrl(QStringLiteral("https://%1/").arg(QLatin1String(QUILLMERE_WEB_SITE)));
+}
+
 void OpenWebSite()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(QUILLMERE_WEB_ADDRESS)));
+    QDesktopServices::openUrl(WebSiteUrl());
 }
 
 QCursor HandCursor()

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QPixmap>
 #include <QString>
+#include <QUrl>
 
 namespace quillmere {
 
@@ -17,8 +18,12 @@ QPixmap RenderResource(const QString& path, int width, int height, qreal deviceP
 // Cursor resource 130: the pointing hand, hot spot at the fingertip (6, 0).
 QCursor HandCursor();
 
-// The maker's web site, opened by the banner and the address on the Help page.
-inline constexpr char QUILLMERE_WEB_ADDRESS[] = "https://quillmere.example.org/";
+// The maker's web site: the Help page shows this address, and its banner and
+// address open https:// and the address.
+inline constexpr char QUILLMERE_WEB_SITE[] = "quillmere.example.org";
+
+// The site's address as the browser gets it.
+QUrl WebSiteUrl();
 
 // Asks the desktop to open the maker's web site in the default browser.
 void OpenWebSite();

@@ -202,17 +202,15 @@ inline void ShiftIn(std::uint8_t reg[kBlockBytes], unsigned bit)
 
 // Every mode reads a whole block before writing its output, so input and output
 // may be the same buffer.
-template <int Rounds> void EncipherEcb(const std::uint8_t* rk, const std::uint8_t* in, std::uint8_t* out, int blocks)
+template <int Rounds, bool Decipher>
+void Ecb(const std::uint8_t* rk, const std::uint8_t* in, std::uint8_t* out, int blocks)
 {
     for (int b = 0; b < blocks; ++b, in += kBlockBytes, out += kBlockBytes) {
-        EncipherBlock<Rounds>(rk, in, out);
-    }
-}
-
-template <int Rounds> void DecipherEcb(const std::uint8_t* rk, const std::uint8_t* in, std::uint8_t* out, int blocks)
-{
-    for (int b = 0; b < blocks; ++b, in += kBlockBytes, out += kBlockBytes) {
-        DecipherBlock<Rounds>(rk, in, out);
+        if constexpr (Decipher) {
+            DecipherBlock<Rounds>(rk, in, out);
+        } else {
+            EncipherBlock<Rounds>(rk, in, out);
+        }
     }
 }
 
@@ -283,6 +281,33 @@ template <typename F> bool WithRounds(std::int32_t rounds, F&& f)
     default:
         return false;
     }
+}
+
+// The block loop of both directions: the mode's routine, with the round count
+// as a constant. Returns the bits processed, or ERR_CIPHER_STATE without keys.
+template <bool Decipher>
+int ProcessBlocks(std::int32_t rounds, std::uint8_t mode, const std::uint8_t* rk, const std::uint8_t* iv,
+                  const std::uint8_t* input, int lengthBits, std::uint8_t* output)
+{
+    const int blocks = lengthBits / kBlockBits;
+    const bool keyed = WithRounds(rounds, [&](auto roundCount) {
+        constexpr int kRounds = decltype(roundCount)::value;
+        if (blocks <= 0) {
+            return;
+        }
+        if (mode == CHAIN_ECB) {
+            Ecb<kRounds, Decipher>(rk, input, output, blocks);
+        } else if (mode == CHAIN_CBC) {
+            if constexpr (Decipher) {
+                DecipherCbc<kRounds>(rk, iv, input, output, blocks);
+            } else {
+                EncipherCbc<kRounds>(rk, iv, input, output, blocks);
+            }
+        } else {
+            Cfb1<kRounds, Decipher>(rk, iv, input, output, blocks);
+        }
+    });
+    return keyed ? blocks * kBlockBits : ERR_CIPHER_STATE;
 }
 
 } // namespace
@@ -380,24 +405,7 @@ int CAesCipher::EncryptBlocks(const std::uint8_t* input, int lengthBits, std::ui
     if (m_nDirection != KEY_FOR_ENCRYPT || m_nMode < CHAIN_ECB || m_nMode > CHAIN_CFB1) {
         return ERR_CIPHER_STATE;
     }
-    const int blocks = lengthBits / kBlockBits;
-    const std::uint8_t* rk = &m_roundKeys[0][0];
-    const std::uint8_t mode = m_nMode;
-    const std::uint8_t* iv = m_iv;
-    const bool keyed = WithRounds(m_nRounds, [&](auto rounds) {
-        constexpr int kRounds = decltype(rounds)::value;
-        if (blocks <= 0) {
-            return;
-        }
-        if (mode == CHAIN_ECB) {
-            EncipherEcb<kRounds>(rk, input, output, blocks);
-        } else if (mode == CHAIN_CBC) {
-            EncipherCbc<kRounds>(rk, iv, input, output, blocks);
-        } else {
-            Cfb1<kRounds, false>(rk, iv, input, output, blocks);
-        }
-    });
-    return keyed ? blocks * kBlockBits : ERR_CIPHER_STATE;
+    return ProcessBlocks<false>(m_nRounds, m_nMode, &m_roundKeys[0][0], m_iv, input, lengthBits, output);
 }
 
 int CAesCipher::DecryptBlocks(const std::uint8_t* input, int lengthBits, std::uint8_t* output)
@@ -411,24 +419,7 @@ int CAesCipher::DecryptBlocks(const std::uint8_t* input, int lengthBits, std::ui
     if (m_nDirection != required) {
         return ERR_CIPHER_STATE;
     }
-    const int blocks = lengthBits / kBlockBits;
-    const std::uint8_t* rk = &m_roundKeys[0][0];
-    const std::uint8_t mode = m_nMode;
-    const std::uint8_t* iv = m_iv;
-    const bool keyed = WithRounds(m_nRounds, [&](auto rounds) {
-        constexpr int kRounds = decltype(rounds)::value;
-        if (blocks <= 0) {
-            return;
-        }
-        if (mode == CHAIN_ECB) {
-            DecipherEcb<kRounds>(rk, input, output, blocks);
-        } else if (mode == CHAIN_CBC) {
-            DecipherCbc<kRounds>(rk, iv, input, output, blocks);
-        } else {
-            Cfb1<kRounds, true>(rk, iv, input, output, blocks);
-        }
-    });
-    return keyed ? blocks * kBlockBits : ERR_CIPHER_STATE;
+    return ProcessBlocks<true>(m_nRounds, m_nMode, &m_roundKeys[0][0], m_iv, input, lengthBits, output);
 }
 
 } // namespace quillmere

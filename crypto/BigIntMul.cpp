@@ -99,28 +99,29 @@ void AddInto(Limb* r, std::int32_t lr, const Limb* a, std::int32_t la)
     }
 }
 
-// Scratch limbs a Karatsuba product whose longer operand has n limbs may use,
-// including everything its recursion uses.
-std::int64_t MulScratchLimbs(std::int64_t n)
+// Scratch limbs a Karatsuba recursion on n limbs may use, everything below it
+// included, when each level above `schoolbookMax` limbs takes `perHalf` x
+// (half + 1) limbs.
+std::int64_t KaratsubaScratchLimbs(std::int64_t n, std::int64_t schoolbookMax, std::int64_t perHalf)
 {
     std::int64_t total = 0;
-    while (n > kMulSchoolbookMax) {
+    while (n > schoolbookMax) {
         const std::int64_t half = (n + 1) / 2;
-        total += 4 * half + 4;
+        total += perHalf * half + perHalf;
         n = half + 1;
     }
     return total;
 }
 
+// For a product whose longer operand has n limbs, and for a square.
+std::int64_t MulScratchLimbs(std::int64_t n)
+{
+    return KaratsubaScratchLimbs(n, kMulSchoolbookMax, 4);
+}
+
 std::int64_t SqScratchLimbs(std::int64_t n)
 {
-    std::int64_t total = 0;
-    while (n > kSqSchoolbookMax) {
-        const std::int64_t half = (n + 1) / 2;
-        total += 3 * half + 3;
-        n = half + 1;
-    }
-    return total;
+    return KaratsubaScratchLimbs(n, kSqSchoolbookMax, 3);
 }
 
 void EnsureScratch(std::int64_t limbs)

@@ -6,21 +6,31 @@
 
 namespace quillmere {
 
-namespace {
-constexpr std::size_t kMaxPasswordBytes = 15;
+PasswordBlock MakePasswordBlock(std::string_view password)
+{
+    PasswordBlock block{};
+    std::copy_n(password.begin(), std::min(password.size(), MAX_PASSWORD_BYTES), block.begin());
+    return block;
 }
 
-PasswordVerifier ComputePasswordVerifier(std::string_view password)
+PasswordBlock ComputePasswordVerifier(std::string_view password)
 {
-    PasswordVerifier block{};
-    const std::size_t used = std::min(password.size(), kMaxPasswordBytes);
-    std::copy_n(password.begin(), used, block.begin());
-    // A result that does not fit leaves the password block itself as the
-    // verifier; both sides get the same bytes, so the code is not examined.
+    PasswordBlock block = MakePasswordBlock(password);
+    const int size = static_cast<int>(block.size());
     static_cast<void>(theVerifier.Apply(kVerifierKey, sizeof kVerifierKey, kVerifierModulus, sizeof kVerifierModulus,
-                                        block.data(), static_cast<int>(block.size()), block.data(),
-                                        static_cast<int>(block.size())));
+                                        block.data(), size, block.data(), size));
     return block;
+}
+
+std::string_view PasswordOfBlock(const PasswordBlock& block)
+{
+    const auto end = std::find(block.begin(), block.end(), std::uint8_t{0});
+    return std::string_view(reinterpret_cast<const char*>(block.data()), static_cast<std::size_t>(end - block.begin()));
+}
+
+bool MatchVerifier(const PasswordBlock& a, const PasswordBlock& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin());
 }
 
 } // namespace quillmere

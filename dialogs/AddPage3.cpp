@@ -1,11 +1,11 @@
 #include "dialogs/AddPage3.h"
 
+#include "carrier/ItemLimits.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/Utf8LimitValidator.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWizard>
@@ -15,9 +15,7 @@ namespace quillmere {
 AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("addPage3"));
-    // The controls show the desktop's font instead of the template's; the units follow
-    // that font too, so texts keep the room the template gave them.
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont font = DialogUnits::PageFont();
     const DialogUnits du(font);
     setMinimumSize(du.X(260), du.Y(170));
 

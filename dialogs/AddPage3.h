@@ -14,9 +14,6 @@ class AddPage3 : public QWizardPage
 {
     Q_OBJECT
 public:
-    // Longest password, in UTF-8 bytes.
-    static constexpr int MAX_PASSWORD_BYTES = 15;
-
     explicit AddPage3(QWidget* parent = nullptr);
 
     QWizard* m_pSheet = nullptr; // set by the creator

@@ -4,7 +4,6 @@
 #include "dialogs/DialogUnits.h"
 
 #include <QButtonGroup>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QRadioButton>
 #include <QWizard>
@@ -14,9 +13,7 @@ namespace quillmere {
 CAddPage1::CAddPage1(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("addPage1"));
-    // The controls show the desktop's font instead of the template's; the units follow
-    // that font too, so texts keep the room the template gave them.
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont font = DialogUnits::PageFont();
     const DialogUnits du(font);
     setMinimumSize(du.X(260), du.Y(170));
 

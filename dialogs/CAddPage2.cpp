@@ -1,11 +1,11 @@
 #include "dialogs/CAddPage2.h"
 
+#include "carrier/ItemLimits.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/Utf8LimitValidator.h"
 
 #include <QFile>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -18,9 +18,7 @@ namespace quillmere {
 CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
 {
     setObjectName(QStringLiteral("addPage2"));
-    // The controls show the desktop's font instead of the template's; the units follow
-    // that font too, so texts keep the room the template gave them.
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont font = DialogUnits::PageFont();
     const DialogUnits du(font);
     setMinimumSize(du.X(260), du.Y(170));
 
@@ -31,7 +29,7 @@ CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
 
     m_pSubject = new QLineEdit(this);
     m_pSubject->setObjectName(QStringLiteral("subjectEdit"));
-    m_pSubject->setValidator(new Utf8LimitValidator(MAX_SUBJECT_BYTES, m_pSubject));
+    m_pSubject->setValidator(new Utf8LimitValidator(MAX_TITLE_BYTES, m_pSubject));
     m_pSubject->setGeometry(du.Rect(47, 16, 200, 14));
 
     m_pContent = new QPlainTextEdit(this);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWizardPage>
 
+#include <cstddef>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,9 +22,8 @@ class CAddPage2 : public QWizardPage
 {
     Q_OBJECT
 public:
-    // Longest subject and path, in UTF-8 bytes.
-    static constexpr int MAX_SUBJECT_BYTES = 255;
-    static constexpr int MAX_PATH_BYTES = 255;
+    // Longest path in the file field, in UTF-8 bytes (the subject's limit is the item title's).
+    static constexpr std::size_t MAX_PATH_BYTES = 255;
 
     explicit CAddPage2(QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "dialogs/CPasswordDlg.h"
 
+#include "carrier/ItemLimits.h"
 #include "dialogs/DialogUnits.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/Utf8LimitValidator.h"
@@ -61,7 +62,7 @@ void CPasswordDlg::accept()
 {
     const QString text = m_pEdit->text();
     // setText() bypasses the validator, so a preset text may still be too long.
-    if (text.toUtf8().size() > MAX_PASSWORD_BYTES) {
+    if (!Utf8LimitValidator::Fits(text, MAX_PASSWORD_BYTES)) {
         Prompt::Message(this, QMessageBox::Critical, tr("Error"),
                         tr("Please enter no more than %1 characters.").arg(MAX_PASSWORD_BYTES));
         m_pEdit->setFocus();

@@ -12,9 +12,6 @@ class CPasswordDlg : public QDialog
 {
     Q_OBJECT
 public:
-    // Longest password, in UTF-8 bytes.
-    static constexpr int MAX_PASSWORD_BYTES = 15;
-
     explicit CPasswordDlg(QWidget* parent = nullptr);
 
     QString m_strPassword;

@@ -1,5 +1,6 @@
 #include "dialogs/DialogUnits.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 
 namespace quillmere {
@@ -52,6 +53,11 @@ QFont DialogUnits::DialogFont()
     // Where Tahoma is missing, the font matcher picks the nearest sans serif face.
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+QFont DialogUnits::PageFont()
+{
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
 }
 
 } // namespace quillmere

@@ -22,6 +22,9 @@ public:
 
     // The templates' font ("Tahoma" 8), or the nearest the system has.
     static QFont DialogFont();
+    // The font of the wizard pages: the desktop's instead of the template's.
+    // Their units follow it too, so texts keep the room the template gave them.
+    static QFont PageFont();
 
 private:
     int m_nBaseX = 0;

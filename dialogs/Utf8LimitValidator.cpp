@@ -2,11 +2,18 @@
 
 namespace quillmere {
 
-Utf8LimitValidator::Utf8LimitValidator(int maxBytes, QObject* parent) : QValidator(parent), m_nMaxBytes(maxBytes) {}
+Utf8LimitValidator::Utf8LimitValidator(std::size_t maxBytes, QObject* parent)
+    : QValidator(parent), m_nMaxBytes(maxBytes)
+{}
 
 QValidator::State Utf8LimitValidator::validate(QString& input, int& /*pos*/) const
 {
-    return input.toUtf8().size() > m_nMaxBytes ? Invalid : Acceptable;
+    return Fits(input, m_nMaxBytes) ? Acceptable : Invalid;
+}
+
+bool Utf8LimitValidator::Fits(const QString& text, std::size_t maxBytes)
+{
+    return static_cast<std::size_t>(text.toUtf8().size()) <= maxBytes;
 }
 
 } // namespace quillmere

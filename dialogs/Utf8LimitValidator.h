@@ -2,6 +2,8 @@
 
 #include <QValidator>
 
+#include <cstddef>
+
 namespace quillmere {
 
 // Limits an edit to a number of UTF-8 bytes. The carrier format counts bytes,
@@ -10,13 +12,14 @@ class Utf8LimitValidator : public QValidator
 {
     Q_OBJECT
 public:
-    Utf8LimitValidator(int maxBytes, QObject* parent);
+    Utf8LimitValidator(std::size_t maxBytes, QObject* parent);
 
     State validate(QString& input, int& pos) const override;
-    int MaxBytes() const { return m_nMaxBytes; }
+    // Whether `text` is within `maxBytes` UTF-8 bytes.
+    static bool Fits(const QString& text, std::size_t maxBytes);
 
 private:
-    int m_nMaxBytes;
+    std::size_t m_nMaxBytes;
 };
 
 } // namespace quillmere

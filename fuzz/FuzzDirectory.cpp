@@ -9,6 +9,7 @@
 // then the pixel buffer (zero-filled up to at least 16 rows).
 
 #include "carrier/Carrier.h"
+#include "carrier/CarrierDigest.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -131,14 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::SealDigest(buffer.data(), buffer.size());
     const std::vector<std::uint8_t> file =
         fuzz::MakeBmp24(width, static_cast<std::int32_t>(rows), buffer.data(), padding);
-    const std::string& path = fuzz::ScratchPath("directory");
-    Check(fuzz::WriteWholeFile(path, file.data(), file.size()), "cannot write the scratch file");
 
     CCarrier carrier;
-    Check(carrier.LoadBitmapFile(path), "a well-formed 24-bit carrier was refused");
+    Check(carrier.LoadBitmapMemory(file.data(), file.size()), "a well-formed 24-bit carrier was refused");
     Check(carrier.BufferSize() == buffer.size() && std::memcmp(carrier.Buffer(), buffer.data(), buffer.size()) == 0,
           "the loaded pixel buffer differs from the file's pixels");
-    Check(CCarrier::VerifyDigest(carrier.Buffer(), carrier.BufferSize()), "a sealed digest does not verify");
+    Check(VerifyDigest(carrier.Buffer(), carrier.BufferSize()), "a sealed digest does not verify");
     CheckDirectory(carrier);
 
     std::vector<std::string> passwords(std::begin(kPasswords), std::end(kPasswords));
@@ -148,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> useful;
     if (carrier.ItemCount() > 0) {
         for (const std::string& password : passwords) {
-            if (carrier.UnlockItems(password) > 0) {
+            std::uint32_t opened = 0;
+            Check(carrier.UnlockItems(password, opened), "unlocking a loaded carrier failed");
+            if (opened > 0) {
                 useful.push_back(password);
             }
         }
@@ -192,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     useful.push_back(kPasswords[0]);
     for (const std::string& password : useful) {
-        static_cast<void>(reloaded.UnlockItems(password));
+        std::uint32_t opened = 0;
+        Check(reloaded.UnlockItems(password, opened), "unlocking a reloaded carrier failed");
     }
     const std::vector<ItemRecord> again = Snapshot(reloaded);
     for (std::uint32_t i = 0; i < reloaded.ItemCount(); ++i) {

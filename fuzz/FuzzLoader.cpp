@@ -1,5 +1,7 @@
-// Any file the user opens: the BMP reader, the directory scan, unlocking and
-// reading back, all reached the way the program reaches them, through a file.
+// Any file the user opens: the picture reader, the directory scan, unlocking
+// and reading back, reached through the carrier's load of a file's bytes held
+// in memory (a file goes through the same reader; writing one per run would
+// only make the fuzzer wait on the disk).
 //
 // Input: one byte n (its value mod 16 is the password's length), n password
 // bytes, then the file's bytes.
@@ -16,12 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzz::CInputReader input(data, size);
     const std::string password = input.Text(MAX_PASSWORD_BYTES);
-    const std::string& path = fuzz::ScratchPath("loader");
-    Check(fuzz::WriteWholeFile(path, input.Rest(), input.Remaining()), "cannot write the scratch file");
 
     CCarrier carrier;
     CarrierError error = CarrierError::None;
-    if (!carrier.LoadBitmapFile(path, &error)) {
+    if (!carrier.LoadBitmapMemory(input.Rest(), input.Remaining(), &error)) {
         Check(error != CarrierError::None, "a refused file gave no reason");
         Check(!carrier.IsLoaded(), "a refused file left the carrier loaded");
         return 0;
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(expectedOffset == carrier.DataEnd(), "the last item does not end at the end of the item area");
 
-    const std::uint32_t unlocked = carrier.UnlockItems(password);
+    std::uint32_t unlocked = 0;
+    Check(carrier.UnlockItems(password, unlocked), "unlocking a loaded carrier failed");
     Check(unlocked <= carrier.ItemCount(), "more items unlocked than exist");
     std::vector<std::uint8_t> content;
     for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {

@@ -77,29 +77,29 @@ struct SeedCarrier
 };
 
 // Builds the carrier, saves it and returns the saved file and its pixel buffer.
-void MakeCarrier(const SeedCarrier& spec, Bytes& file, Bytes& buffer)
+void MakeCarrier(const SeedCarrier& seed, Bytes& file, Bytes& buffer)
 {
-    const Bytes pixels = NoisyPixels(spec.width, spec.height, static_cast<std::uint32_t>(spec.name.size()) * 7919u);
-    const Bytes picture = fuzz::MakeBmp24(spec.width, spec.height, pixels.data());
+    const Bytes pixels = NoisyPixels(seed.width, seed.height, static_cast<std::uint32_t>(seed.name.size()) * 7919u);
+    const Bytes picture = fuzz::MakeBmp24(seed.width, seed.height, pixels.data());
     const std::string& picturePath = fuzz::ScratchPath("seed-picture");
     fuzz::Check(fuzz::WriteWholeFile(picturePath, picture.data(), picture.size()), "cannot write a seed picture");
     CCarrier carrier;
     fuzz::Check(carrier.LoadBitmapFile(picturePath), "a seed picture was refused");
-    for (const Message& message : spec.messages) {
+    for (const Message& message : seed.messages) {
         fuzz::Check(carrier.AddMessage(message.subject, message.content, message.password),
                     "a seed message was refused");
     }
-    if (!spec.fileContent.empty()) {
+    if (!seed.fileContent.empty()) {
         const std::string folder = fs::path(picturePath).parent_path().string();
         const std::string hidden = folder + "/notes.txt";
-        fuzz::Check(fuzz::WriteWholeFile(hidden, reinterpret_cast<const std::uint8_t*>(spec.fileContent.data()),
-                                         spec.fileContent.size()),
+        fuzz::Check(fuzz::WriteWholeFile(hidden, reinterpret_cast<const std::uint8_t*>(seed.fileContent.data()),
+                                         seed.fileContent.size()),
                     "cannot write a seed file");
-        fuzz::Check(carrier.AddFile(hidden, spec.filePassword), "a seed file was refused");
+        fuzz::Check(carrier.AddFile(hidden, seed.filePassword), "a seed file was refused");
         fs::remove(hidden);
     }
-    if (spec.removeIndex >= 0) {
-        fuzz::Check(carrier.RemoveItem(static_cast<std::uint32_t>(spec.removeIndex)), "a seed item cannot be removed");
+    if (seed.removeIndex >= 0) {
+        fuzz::Check(carrier.RemoveItem(static_cast<std::uint32_t>(seed.removeIndex)), "a seed item cannot be removed");
     }
     const std::string& savedPath = fuzz::ScratchPath("seed-carrier");
     fuzz::Check(carrier.SaveBitmapFile(savedPath), "a seed carrier cannot be saved");
@@ -110,7 +110,7 @@ void MakeCarrier(const SeedCarrier& spec, Bytes& file, Bytes& buffer)
 void CarrierSeeds(const fs::path& out)
 {
     const std::string repeated(300, 'q');
-    const std::vector<SeedCarrier> specs = {
+    const std::vector<SeedCarrier> carriers = {
         {"mixed",
          20,
          16,
@@ -138,24 +138,24 @@ void CarrierSeeds(const fs::path& out)
          0},
         {"empty", 16, 16, {}, "", ""},
     };
-    for (const SeedCarrier& spec : specs) {
+    for (const SeedCarrier& seed : carriers) {
         Bytes file;
         Bytes buffer;
-        MakeCarrier(spec, file, buffer);
+        MakeCarrier(seed, file, buffer);
 
         Bytes loader;
         AppendText(loader, "alpha");
         Append(loader, std::string(file.begin(), file.end()));
-        Save(out / "loader", "carrier-" + spec.name, loader);
+        Save(out / "loader", "carrier-" + seed.name, loader);
 
         Bytes directory;
-        directory.push_back(static_cast<std::uint8_t>(spec.width - 16));
+        directory.push_back(static_cast<std::uint8_t>(seed.width - 16));
         AppendText(directory, "fifteen-bytes!!");
-        directory.push_back(static_cast<std::uint8_t>(spec.name.size())); // remove selector
+        directory.push_back(static_cast<std::uint8_t>(seed.name.size())); // remove selector
         directory.push_back(0);                                           // row padding
         AppendText(directory, "added by the harness");
         directory.insert(directory.end(), buffer.begin(), buffer.end());
-        Save(out / "directory", "carrier-" + spec.name, directory);
+        Save(out / "directory", "carrier-" + seed.name, directory);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace quillmere {
 namespace {
 
-using test::BmpSpec;
+using test::BmpParams;
 using test::Bytes;
 
 Bytes PixelsOf(const BmpImage& image)
@@ -36,7 +36,7 @@ CarrierError LoadBoth(const Bytes& file, BmpImage& image)
 struct AcceptanceCase
 {
     const char* name;
-    std::function<void(BmpSpec&)> edit;
+    std::function<void(BmpParams&)> edit;
     CarrierError expected;
 };
 
@@ -50,12 +50,12 @@ class BmpAcceptance : public ::testing::TestWithParam<AcceptanceCase>
 
 TEST_P(BmpAcceptance, LoadsOrRefuses)
 {
-    BmpSpec spec;
-    GetParam().edit(spec);
+    BmpParams params;
+    GetParam().edit(params);
     BmpImage image;
-    EXPECT_EQ(LoadBoth(test::BuildBmp(spec), image), GetParam().expected);
+    EXPECT_EQ(LoadBoth(test::BuildBmp(params), image), GetParam().expected);
     if (GetParam().expected == CarrierError::None) {
-        EXPECT_EQ(image.pixelSize, static_cast<std::uint32_t>(spec.width * spec.height * 3));
+        EXPECT_EQ(image.pixelSize, static_cast<std::uint32_t>(params.width * params.height * 3));
     } else {
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_EQ(image.width, 0);
@@ -70,92 +70,94 @@ const std::vector<std::uint32_t> kGreyPalette256 = [] {
     return palette;
 }();
 
-void Bits(BmpSpec& spec, std::uint16_t bits)
+void Bits(BmpParams& params, std::uint16_t bits)
 {
-    spec.bitCount = bits;
+    params.bitCount = bits;
     if (bits <= 8) {
-        spec.palette.assign(kGreyPalette256.begin(), kGreyPalette256.begin() + (1 << bits));
+        params.palette.assign(kGreyPalette256.begin(), kGreyPalette256.begin() + (1 << bits));
     }
 }
 
-void BitFields(BmpSpec& spec, std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+void BitFields(BmpParams& params, std::uint32_t red, std::uint32_t green, std::uint32_t blue)
 {
-    spec.compression = 3;
-    spec.redMask = red;
-    spec.greenMask = green;
-    spec.blueMask = blue;
+    params.compression = 3;
+    params.redMask = red;
+    params.greenMask = green;
+    params.blueMask = blue;
 }
 
 const AcceptanceCase kAcceptanceCases[] = {
-    {"Smallest16x16", [](BmpSpec&) {}, CarrierError::None},
-    {"Narrow15", [](BmpSpec& s) { s.width = 15; }, CarrierError::TooSmall},
-    {"Short15", [](BmpSpec& s) { s.height = 15; }, CarrierError::TooSmall},
-    {"NegativeWidth", [](BmpSpec& s) { s.width = -16; }, CarrierError::TooSmall},
-    {"TopDown", [](BmpSpec& s) { s.height = -16; }, CarrierError::TopDown},
-    {"Uncompressed16", [](BmpSpec& s) { Bits(s, 16); }, CarrierError::None},
-    {"BitFields555", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F); }, CarrierError::None},
+    {"Smallest16x16", [](BmpParams&) {}, CarrierError::None},
+    {"Narrow15", [](BmpParams& s) { s.width = 15; }, CarrierError::TooSmall},
+    {"Short15", [](BmpParams& s) { s.height = 15; }, CarrierError::TooSmall},
+    {"NegativeWidth", [](BmpParams& s) { s.width = -16; }, CarrierError::TooSmall},
+    {"TopDown", [](BmpParams& s) { s.height = -16; }, CarrierError::TopDown},
+    {"Uncompressed16", [](BmpParams& s) { Bits(s, 16); }, CarrierError::None},
+    {"BitFields555", [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F); }, CarrierError::None},
     {"BitFields555InV5Header",
-     [](BmpSpec& s) { s.headerSize = 124, Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F); }, CarrierError::None},
-    {"BitFields565", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0xF800, 0x07E0, 0x001F); },
+     [](BmpParams& s) { s.headerSize = 124, Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F); }, CarrierError::None},
+    {"BitFields565", [](BmpParams& s) { Bits(s, 16), BitFields(s, 0xF800, 0x07E0, 0x001F); },
      CarrierError::BitFieldsUnsupported},
     // Each mask is checked on its own.
-    {"BitFieldsRedOff", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7800, 0x03E0, 0x001F); },
+    {"BitFieldsRedOff", [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7800, 0x03E0, 0x001F); },
      CarrierError::BitFieldsUnsupported},
-    {"BitFieldsGreenOff", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x07E0, 0x001F); },
+    {"BitFieldsGreenOff", [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x07E0, 0x001F); },
      CarrierError::BitFieldsUnsupported},
-    {"BitFieldsBlueOff", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x003F); },
+    {"BitFieldsBlueOff", [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x003F); },
      CarrierError::BitFieldsUnsupported},
-    {"BitFields555ColorsUsed", [](BmpSpec& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F), s.colorsUsed = 1; },
+    {"BitFields555ColorsUsed",
+     [](BmpParams& s) { Bits(s, 16), BitFields(s, 0x7C00, 0x03E0, 0x001F), s.colorsUsed = 1; },
      CarrierError::ColorsUsedInvalid},
-    {"BitFields32", [](BmpSpec& s) { Bits(s, 32), BitFields(s, 0xFF0000, 0xFF00, 0xFF); },
+    {"BitFields32", [](BmpParams& s) { Bits(s, 32), BitFields(s, 0xFF0000, 0xFF00, 0xFF); },
      CarrierError::BitFieldsUnsupported},
-    {"Rle8", [](BmpSpec& s) { Bits(s, 8), s.compression = 1; }, CarrierError::RleUnsupported},
-    {"Rle4", [](BmpSpec& s) { Bits(s, 4), s.compression = 2; }, CarrierError::RleUnsupported},
-    {"Jpeg", [](BmpSpec& s) { s.compression = 4; }, CarrierError::CompressionUnsupported},
-    {"AlphaBitFields", [](BmpSpec& s) { Bits(s, 32), s.compression = 6; }, CarrierError::CompressionUnsupported},
-    {"TrueColourColorsUsed24", [](BmpSpec& s) { s.colorsUsed = 1; }, CarrierError::ColorsUsedInvalid},
-    {"TrueColourColorsUsed32", [](BmpSpec& s) { Bits(s, 32), s.colorsUsed = 256; }, CarrierError::ColorsUsedInvalid},
-    {"TrueColourColorsUsed16", [](BmpSpec& s) { Bits(s, 16), s.colorsUsed = 2; }, CarrierError::ColorsUsedInvalid},
-    {"PaletteLargerThanDepth", [](BmpSpec& s) { Bits(s, 1), s.palette = kGreyPalette256, s.colorsUsed = 256; },
+    {"Rle8", [](BmpParams& s) { Bits(s, 8), s.compression = 1; }, CarrierError::RleUnsupported},
+    {"Rle4", [](BmpParams& s) { Bits(s, 4), s.compression = 2; }, CarrierError::RleUnsupported},
+    {"Jpeg", [](BmpParams& s) { s.compression = 4; }, CarrierError::CompressionUnsupported},
+    {"AlphaBitFields", [](BmpParams& s) { Bits(s, 32), s.compression = 6; }, CarrierError::CompressionUnsupported},
+    {"TrueColourColorsUsed24", [](BmpParams& s) { s.colorsUsed = 1; }, CarrierError::ColorsUsedInvalid},
+    {"TrueColourColorsUsed32", [](BmpParams& s) { Bits(s, 32), s.colorsUsed = 256; }, CarrierError::ColorsUsedInvalid},
+    {"TrueColourColorsUsed16", [](BmpParams& s) { Bits(s, 16), s.colorsUsed = 2; }, CarrierError::ColorsUsedInvalid},
+    {"PaletteLargerThanDepth", [](BmpParams& s) { Bits(s, 1), s.palette = kGreyPalette256, s.colorsUsed = 256; },
      CarrierError::None},
-    {"PaletteOneEntry", [](BmpSpec& s) { Bits(s, 8), s.palette.resize(1), s.colorsUsed = 1; }, CarrierError::None},
-    {"PalettePastEndOfFile", [](BmpSpec& s) { Bits(s, 8), s.colorsUsed = 0x10000000; }, CarrierError::Truncated},
-    {"Planes2", [](BmpSpec& s) { s.planes = 2; }, CarrierError::BadHeader},
-    {"Planes0", [](BmpSpec& s) { s.planes = 0; }, CarrierError::BadHeader},
-    {"HeaderSize0", [](BmpSpec& s) { s.headerSize = 0; }, CarrierError::BadHeader},
-    {"HeaderSize11", [](BmpSpec& s) { s.headerSize = 11; }, CarrierError::BadHeader},
-    {"HeaderOs2Short", [](BmpSpec& s) { s.headerSize = 16; }, CarrierError::HeaderUnsupported},
-    {"HeaderOs2Full", [](BmpSpec& s) { s.headerSize = 64; }, CarrierError::HeaderUnsupported},
-    {"HeaderHuge", [](BmpSpec& s) { s.headerSize = 0xFFFFFFF0; }, CarrierError::HeaderUnsupported},
-    {"HeaderV4", [](BmpSpec& s) { s.headerSize = 108; }, CarrierError::None},
-    {"HeaderV3Masks", [](BmpSpec& s) { s.headerSize = 52; }, CarrierError::None},
-    {"HeaderV3Alpha", [](BmpSpec& s) { s.headerSize = 56; }, CarrierError::None},
-    {"CoreHeader8", [](BmpSpec& s) { s.headerSize = 12, Bits(s, 8); }, CarrierError::None},
-    {"CoreHeader24", [](BmpSpec& s) { s.headerSize = 12; }, CarrierError::None},
-    {"TwoBit", [](BmpSpec& s) { Bits(s, 2); }, CarrierError::BitCountUnsupported},
-    {"ZeroBit", [](BmpSpec& s) { s.bitCount = 0; }, CarrierError::BitCountUnsupported},
-    {"SixtyFourBit", [](BmpSpec& s) { s.bitCount = 64; }, CarrierError::BitCountUnsupported},
-    {"PixelOffsetPastEnd", [](BmpSpec& s) { s.pixelOffset = 0x7FFFFFFF, s.pixelData = {0}; }, CarrierError::Truncated},
-    {"PixelOffsetMax", [](BmpSpec& s) { s.pixelOffset = 0xFFFFFFFF, s.pixelData = {0}; }, CarrierError::Truncated},
-    {"PixelOffsetInsideHeaders", [](BmpSpec& s) { s.pixelOffset = 0; }, CarrierError::None},
-    {"PixelOffsetGap", [](BmpSpec& s) { s.pixelOffset = 300; }, CarrierError::None},
-    {"RowsOneByteShort", [](BmpSpec& s) { s.pixelData.assign(test::StoredRowBytes(16, 24) * 16 - 1, 0); },
+    {"PaletteOneEntry", [](BmpParams& s) { Bits(s, 8), s.palette.resize(1), s.colorsUsed = 1; }, CarrierError::None},
+    {"PalettePastEndOfFile", [](BmpParams& s) { Bits(s, 8), s.colorsUsed = 0x10000000; }, CarrierError::Truncated},
+    {"Planes2", [](BmpParams& s) { s.planes = 2; }, CarrierError::BadHeader},
+    {"Planes0", [](BmpParams& s) { s.planes = 0; }, CarrierError::BadHeader},
+    {"HeaderSize0", [](BmpParams& s) { s.headerSize = 0; }, CarrierError::BadHeader},
+    {"HeaderSize11", [](BmpParams& s) { s.headerSize = 11; }, CarrierError::BadHeader},
+    {"HeaderOs2Short", [](BmpParams& s) { s.headerSize = 16; }, CarrierError::HeaderUnsupported},
+    {"HeaderOs2Full", [](BmpParams& s) { s.headerSize = 64; }, CarrierError::HeaderUnsupported},
+    {"HeaderHuge", [](BmpParams& s) { s.headerSize = 0xFFFFFFF0; }, CarrierError::HeaderUnsupported},
+    {"HeaderV4", [](BmpParams& s) { s.headerSize = 108; }, CarrierError::None},
+    {"HeaderV3Masks", [](BmpParams& s) { s.headerSize = 52; }, CarrierError::None},
+    {"HeaderV3Alpha", [](BmpParams& s) { s.headerSize = 56; }, CarrierError::None},
+    {"CoreHeader8", [](BmpParams& s) { s.headerSize = 12, Bits(s, 8); }, CarrierError::None},
+    {"CoreHeader24", [](BmpParams& s) { s.headerSize = 12; }, CarrierError::None},
+    {"TwoBit", [](BmpParams& s) { Bits(s, 2); }, CarrierError::BitCountUnsupported},
+    {"ZeroBit", [](BmpParams& s) { s.bitCount = 0; }, CarrierError::BitCountUnsupported},
+    {"SixtyFourBit", [](BmpParams& s) { s.bitCount = 64; }, CarrierError::BitCountUnsupported},
+    {"PixelOffsetPastEnd", [](BmpParams& s) { s.pixelOffset = 0x7FFFFFFF, s.pixelData = {0}; },
      CarrierError::Truncated},
-    {"Width65536Height65536", [](BmpSpec& s) { s.width = 65536, s.height = 65536, s.pixelData = {0}; },
+    {"PixelOffsetMax", [](BmpParams& s) { s.pixelOffset = 0xFFFFFFFF, s.pixelData = {0}; }, CarrierError::Truncated},
+    {"PixelOffsetInsideHeaders", [](BmpParams& s) { s.pixelOffset = 0; }, CarrierError::None},
+    {"PixelOffsetGap", [](BmpParams& s) { s.pixelOffset = 300; }, CarrierError::None},
+    {"RowsOneByteShort", [](BmpParams& s) { s.pixelData.assign(test::StoredRowBytes(16, 24) * 16 - 1, 0); },
+     CarrierError::Truncated},
+    {"Width65536Height65536", [](BmpParams& s) { s.width = 65536, s.height = 65536, s.pixelData = {0}; },
      CarrierError::TooLarge},
-    {"BufferJustOver32Bits", [](BmpSpec& s) { s.width = 37838, s.height = 37838, s.pixelData = {0}; },
+    {"BufferJustOver32Bits", [](BmpParams& s) { s.width = 37838, s.height = 37838, s.pixelData = {0}; },
      CarrierError::TooLarge},
-    {"MaxDimensions", [](BmpSpec& s) { s.width = 0x7FFFFFFF, s.height = 0x7FFFFFFF, s.pixelData = {0}; },
+    {"MaxDimensions", [](BmpParams& s) { s.width = 0x7FFFFFFF, s.height = 0x7FFFFFFF, s.pixelData = {0}; },
      CarrierError::TooLarge},
     // The largest picture taken is 2^28 pixels, decided from the header alone:
     // anything larger is refused before its rows are looked for.
-    {"LargestAndFileTooShort", [](BmpSpec& s) { s.width = 16384, s.height = 16384, s.pixelData = {0}; },
+    {"LargestAndFileTooShort", [](BmpParams& s) { s.width = 16384, s.height = 16384, s.pixelData = {0}; },
      CarrierError::Truncated},
-    {"OneRowPastTheLargest", [](BmpSpec& s) { s.width = 16384, s.height = 16385, s.pixelData = {0}; },
+    {"OneRowPastTheLargest", [](BmpParams& s) { s.width = 16384, s.height = 16385, s.pixelData = {0}; },
      CarrierError::TooLarge},
-    {"BufferJustUnder32Bits", [](BmpSpec& s) { s.width = 37837, s.height = 37837, s.pixelData = {0}; },
+    {"BufferJustUnder32Bits", [](BmpParams& s) { s.width = 37837, s.height = 37837, s.pixelData = {0}; },
      CarrierError::TooLarge},
-    {"NarrowAndTallUnder32Bits", [](BmpSpec& s) { s.width = 17, s.height = 84215045, s.pixelData = {0}; },
+    {"NarrowAndTallUnder32Bits", [](BmpParams& s) { s.width = 17, s.height = 84215045, s.pixelData = {0}; },
      CarrierError::TooLarge},
 };
 
@@ -176,20 +178,20 @@ TEST(BmpReader, RefusesWhatIsNotABmp)
 // Every prefix of a valid file must be refused cleanly, through both paths.
 TEST(BmpReader, EveryTruncationIsRefused)
 {
-    BmpSpec palettized;
+    BmpParams palettized;
     palettized.width = 17;
     Bits(palettized, 4);
-    BmpSpec core;
+    BmpParams core;
     core.headerSize = 12;
     Bits(core, 8);
-    BmpSpec bitFields;
+    BmpParams bitFields;
     Bits(bitFields, 16);
     BitFields(bitFields, 0x7C00, 0x03E0, 0x001F);
-    BmpSpec plain;
+    BmpParams plain;
 
     test::TempDir dir;
-    for (const BmpSpec* spec : {&palettized, &core, &bitFields, &plain}) {
-        const Bytes whole = test::BuildBmp(*spec);
+    for (const BmpParams* params : {&palettized, &core, &bitFields, &plain}) {
+        const Bytes whole = test::BuildBmp(*params);
         BmpImage image;
         ASSERT_EQ(ReadBmp(whole.data(), whole.size(), image), CarrierError::None);
         for (std::size_t length = 0; length < whole.size(); ++length) {
@@ -219,7 +221,7 @@ TEST(BmpReader, FailureLeavesPreviousImageUntouched)
     const Bytes before = PixelsOf(image);
     const std::uint8_t* buffer = image.pixels.get();
 
-    BmpSpec topDown;
+    BmpParams topDown;
     topDown.width = 20;
     topDown.height = -20;
     const Bytes bad = test::BuildBmp(topDown);
@@ -236,20 +238,20 @@ TEST(BmpReader, FailureLeavesPreviousImageUntouched)
 
 TEST(BmpReader, KeepsSavingFields)
 {
-    BmpSpec spec;
-    spec.xPelsPerMeter = 1234;
-    spec.yPelsPerMeter = -5678;
-    spec.colorsImportant = 77;
+    BmpParams params;
+    params.xPelsPerMeter = 1234;
+    params.yPelsPerMeter = -5678;
+    params.colorsImportant = 77;
     BmpImage image;
-    Bytes file = test::BuildBmp(spec);
+    Bytes file = test::BuildBmp(params);
     ASSERT_EQ(ReadBmp(file.data(), file.size(), image), CarrierError::None);
     EXPECT_EQ(image.fileBitCount, 24);
     EXPECT_EQ(image.xPelsPerMeter, 1234);
     EXPECT_EQ(image.yPelsPerMeter, -5678);
     EXPECT_EQ(image.clrImportant, 77U); // kept for a 24-bit file
 
-    Bits(spec, 8);
-    file = test::BuildBmp(spec);
+    Bits(params, 8);
+    file = test::BuildBmp(params);
     ASSERT_EQ(ReadBmp(file.data(), file.size(), image), CarrierError::None);
     EXPECT_EQ(image.fileBitCount, 8);
     EXPECT_EQ(image.xPelsPerMeter, 1234);
@@ -274,25 +276,25 @@ TEST(BmpConvert, TwentyFourBitOddWidthDropsRowPadding)
 
 TEST(BmpConvert, ThirtyTwoBitDropsFourthByte)
 {
-    BmpSpec spec;
-    Bits(spec, 32);
+    BmpParams params;
+    Bits(params, 32);
     Bytes expected;
     for (std::size_t i = 0; i < 16 * 16; ++i) {
         const auto v = static_cast<std::uint8_t>(i);
-        spec.pixelData.insert(spec.pixelData.end(), {v, static_cast<std::uint8_t>(v ^ 0x55), 0x80, 0xFF});
+        params.pixelData.insert(params.pixelData.end(), {v, static_cast<std::uint8_t>(v ^ 0x55), 0x80, 0xFF});
         expected.insert(expected.end(), {v, static_cast<std::uint8_t>(v ^ 0x55), 0x80});
     }
     BmpImage image;
-    ASSERT_EQ(LoadBoth(test::BuildBmp(spec), image), CarrierError::None);
+    ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     EXPECT_EQ(PixelsOf(image), expected);
 }
 
 TEST(BmpConvert, SixteenBitScalesEveryFiveBitValue)
 {
     // 17 wide: each stored row is 36 bytes, the last two skipped.
-    BmpSpec spec;
-    spec.width = 17;
-    Bits(spec, 16);
+    BmpParams params;
+    params.width = 17;
+    Bits(params, 16);
     const std::uint8_t kExpected[32] = {0,   8,   16,  24,  32,  41,  49,  57,  65,  74,  82,  90,  98,  106, 115, 123,
                                         131, 139, 148, 156, 164, 172, 180, 189, 197, 205, 213, 222, 230, 238, 246, 254};
     Bytes expected;
@@ -303,18 +305,18 @@ TEST(BmpConvert, SixteenBitScalesEveryFiveBitValue)
             const unsigned red = (blue * 7) % 32;
             // Bit 15 set on every other pixel: it is ignored.
             const unsigned word = blue | (green << 5) | (red << 10) | ((x & 1) << 15);
-            spec.pixelData.push_back(static_cast<std::uint8_t>(word));
-            spec.pixelData.push_back(static_cast<std::uint8_t>(word >> 8));
+            params.pixelData.push_back(static_cast<std::uint8_t>(word));
+            params.pixelData.push_back(static_cast<std::uint8_t>(word >> 8));
             expected.insert(expected.end(), {kExpected[blue], kExpected[green], kExpected[red]});
         }
-        spec.pixelData.insert(spec.pixelData.end(), {0xFF, 0xFF});
+        params.pixelData.insert(params.pixelData.end(), {0xFF, 0xFF});
     }
     BmpImage image;
-    ASSERT_EQ(LoadBoth(test::BuildBmp(spec), image), CarrierError::None);
+    ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     EXPECT_EQ(PixelsOf(image), expected);
 
     // 0x7FFF is white in the file, 254 in every channel here.
-    BmpSpec white;
+    BmpParams white;
     Bits(white, 16);
     for (int i = 0; i < 16 * 16; ++i) {
         white.pixelData.insert(white.pixelData.end(), {0xFF, 0x7F});
@@ -332,33 +334,33 @@ void AppendColour(Bytes& out, std::uint32_t colour)
 
 TEST(BmpConvert, OneBitTwentyWideReadsHighBitsOfThirdByte)
 {
-    BmpSpec spec;
-    spec.width = 20;
-    spec.bitCount = 1;
-    spec.palette = {0x102030, 0xA0B0C0};
+    BmpParams params;
+    params.width = 20;
+    params.bitCount = 1;
+    params.palette = {0x102030, 0xA0B0C0};
     // Row bytes: 1010 1010, 0000 1111, 1100 then bits that must be ignored, then padding.
     for (int row = 0; row < 16; ++row) {
-        spec.pixelData.insert(spec.pixelData.end(), {0xAA, 0x0F, 0xCF, 0xFF});
+        params.pixelData.insert(params.pixelData.end(), {0xAA, 0x0F, 0xCF, 0xFF});
     }
     const int bits[20] = {1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0};
     Bytes expected;
     for (int row = 0; row < 16; ++row) {
         for (int bit : bits) {
-            AppendColour(expected, spec.palette[static_cast<std::size_t>(bit)]);
+            AppendColour(expected, params.palette[static_cast<std::size_t>(bit)]);
         }
     }
     BmpImage image;
-    ASSERT_EQ(LoadBoth(test::BuildBmp(spec), image), CarrierError::None);
+    ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     EXPECT_EQ(PixelsOf(image), expected);
 }
 
 TEST(BmpConvert, FourBitSeventeenWideReadsHighNibbleOfNinthByte)
 {
-    BmpSpec spec;
-    spec.width = 17;
-    spec.bitCount = 4;
+    BmpParams params;
+    params.width = 17;
+    params.bitCount = 4;
     for (std::uint32_t i = 0; i < 16; ++i) {
-        spec.palette.push_back(i * 0x0F0E0DU + 1);
+        params.palette.push_back(i * 0x0F0E0DU + 1);
     }
     Bytes expected;
     for (unsigned row = 0; row < 16; ++row) {
@@ -367,12 +369,12 @@ TEST(BmpConvert, FourBitSeventeenWideReadsHighNibbleOfNinthByte)
             const unsigned index = (row + x * 5) % 16;
             auto& byte = stored[x / 2];
             byte = static_cast<std::uint8_t>((x & 1) ? (byte & 0xF0) | index : (byte & 0x0F) | (index << 4));
-            AppendColour(expected, spec.palette[index]);
+            AppendColour(expected, params.palette[index]);
         }
-        spec.pixelData.insert(spec.pixelData.end(), stored.begin(), stored.end());
+        params.pixelData.insert(params.pixelData.end(), stored.begin(), stored.end());
     }
     BmpImage image;
-    ASSERT_EQ(LoadBoth(test::BuildBmp(spec), image), CarrierError::None);
+    ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     EXPECT_EQ(PixelsOf(image), expected);
 }
 
@@ -380,38 +382,38 @@ TEST(BmpConvert, EightBitUsesColoursUsedAndGivesBlackPastTheTable)
 {
     // 20 entries, pixel rows right behind them: an index of 20 or more must
     // not pick up the pixel bytes that follow the table.
-    BmpSpec spec;
-    spec.bitCount = 8;
-    spec.colorsUsed = 20;
+    BmpParams params;
+    params.bitCount = 8;
+    params.colorsUsed = 20;
     for (std::uint32_t i = 0; i < 20; ++i) {
-        spec.palette.push_back(0x010203U * (i + 1));
+        params.palette.push_back(0x010203U * (i + 1));
     }
     Bytes expected;
     for (unsigned i = 0; i < 16 * 16; ++i) {
         const auto index = static_cast<std::uint8_t>(i % 23 == 0 ? 200 + i % 56 : i % 21);
-        spec.pixelData.push_back(index);
-        AppendColour(expected, index < 20 ? spec.palette[index] : 0);
+        params.pixelData.push_back(index);
+        AppendColour(expected, index < 20 ? params.palette[index] : 0);
     }
     BmpImage image;
-    ASSERT_EQ(LoadBoth(test::BuildBmp(spec), image), CarrierError::None);
+    ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     EXPECT_EQ(PixelsOf(image), expected);
 }
 
 TEST(BmpConvert, CoreHeaderUsesThreeByteColours)
 {
-    BmpSpec spec;
-    spec.headerSize = 12;
-    spec.bitCount = 8;
+    BmpParams params;
+    params.headerSize = 12;
+    params.bitCount = 8;
     for (std::uint32_t i = 0; i < 256; ++i) {
-        spec.palette.push_back((i << 16) | ((255 - i) << 8) | (i ^ 0x5A));
+        params.palette.push_back((i << 16) | ((255 - i) << 8) | (i ^ 0x5A));
     }
     Bytes expected;
     for (unsigned i = 0; i < 16 * 16; ++i) {
-        spec.pixelData.push_back(static_cast<std::uint8_t>(i * 7));
-        AppendColour(expected, spec.palette[(i * 7) % 256]);
+        params.pixelData.push_back(static_cast<std::uint8_t>(i * 7));
+        AppendColour(expected, params.palette[(i * 7) % 256]);
     }
     BmpImage image;
-    ASSERT_EQ(LoadBoth(test::BuildBmp(spec), image), CarrierError::None);
+    ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     EXPECT_EQ(image.fileBitCount, 8);
     EXPECT_EQ(PixelsOf(image), expected);
 }
@@ -422,16 +424,16 @@ TEST(BmpConvert, FileAndMemoryAgreeOnLargePictures)
 {
     for (const std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
         SCOPED_TRACE(bits);
-        BmpSpec spec;
-        spec.width = 1203;
-        spec.height = 1100;
-        Bits(spec, bits);
-        const Bytes noise = test::PatternPixels(spec.width * 2, spec.height, bits); // enough for 32 bits
-        spec.pixelData.assign(noise.begin(),
-                              noise.begin() + static_cast<std::ptrdiff_t>(test::StoredRowBytes(spec.width, bits) *
-                                                                          static_cast<std::size_t>(spec.height)));
+        BmpParams params;
+        params.width = 1203;
+        params.height = 1100;
+        Bits(params, bits);
+        const Bytes noise = test::PatternPixels(params.width * 2, params.height, bits); // enough for 32 bits
+        params.pixelData.assign(noise.begin(),
+                                noise.begin() + static_cast<std::ptrdiff_t>(test::StoredRowBytes(params.width, bits) *
+                                                                            static_cast<std::size_t>(params.height)));
         BmpImage image;
-        ASSERT_EQ(LoadBoth(test::BuildBmp(spec), image), CarrierError::None);
+        ASSERT_EQ(LoadBoth(test::BuildBmp(params), image), CarrierError::None);
     }
 }
 

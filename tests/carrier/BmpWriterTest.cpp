@@ -100,6 +100,7 @@ TEST(BmpWriter, LargePictureSpanningSeveralStagedWrites)
     const Bytes pixels = test::PatternPixels(1001, 401, 9);
     const Bytes file = WriteToBytes(dir, MakeInfo(1001, 401), pixels);
     ASSERT_EQ(file.size(), 54U + 3004U * 401U);
+    EXPECT_EQ(Bmp24FileSize(1001, 401), file.size());
     BmpImage image;
     ASSERT_EQ(ReadBmp(file.data(), file.size(), image), CarrierError::None);
     EXPECT_EQ(Bytes(image.pixels.get(), image.pixels.get() + image.pixelSize), pixels);
@@ -115,17 +116,23 @@ TEST(BmpWriter, ReportsWriteErrors)
     const std::string path = dir.Write("readonly.bmp", Bytes{1, 2, 3});
     std::FILE* readOnly = std::fopen(path.c_str(), "rb");
     ASSERT_NE(readOnly, nullptr);
-    EXPECT_FALSE(WriteBmp24(readOnly, info, pixels.data()));
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(WriteBmp24(readOnly, info, pixels.data(), &error));
+    EXPECT_EQ(error, CarrierError::WriteFailed);
     std::fclose(readOnly);
 
     // A device that is always full fails once the data reaches it.
     if (std::FILE* full = std::fopen("/dev/full", "wb")) {
-        EXPECT_FALSE(WriteBmp24(full, info, pixels.data()));
+        error = CarrierError::None;
+        EXPECT_FALSE(WriteBmp24(full, info, pixels.data(), &error));
+        EXPECT_EQ(error, CarrierError::WriteFailed);
         std::fclose(full);
         const Bytes big = test::PatternPixels(1001, 401);
         full = std::fopen("/dev/full", "wb");
         ASSERT_NE(full, nullptr);
-        EXPECT_FALSE(WriteBmp24(full, MakeInfo(1001, 401), big.data()));
+        error = CarrierError::None;
+        EXPECT_FALSE(WriteBmp24(full, MakeInfo(1001, 401), big.data(), &error));
+        EXPECT_EQ(error, CarrierError::WriteFailed);
         std::fclose(full);
     }
 }
@@ -141,7 +148,9 @@ TEST(BmpWriter, RefusesPicturesTheFormatCannotHold)
     EXPECT_FALSE(WriteBmp24(file, MakeInfo(16, -16), pixels.data()));
     EXPECT_FALSE(WriteBmp24(file, MakeInfo(16, 16), nullptr));
     // 40000 x 40000 x 3 does not fit the 32-bit size fields; checked before touching the pixels.
-    EXPECT_FALSE(WriteBmp24(file, MakeInfo(40000, 40000), pixels.data()));
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(WriteBmp24(file, MakeInfo(40000, 40000), pixels.data(), &error));
+    EXPECT_EQ(error, CarrierError::TooLarge);
     std::fclose(file);
     EXPECT_TRUE(test::ReadFileBytes(path).empty());
 }

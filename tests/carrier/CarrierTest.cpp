@@ -1,7 +1,10 @@
 #include "carrier/Carrier.h"
+#include "carrier/CarrierDigest.h"
+#include "carrier/HiddenWriter.h"
 #include "crypto/Md5.h"
 #include "tests/carrier/support/BmpFixture.h"
 #include "tests/carrier/support/TempDir.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -58,19 +61,19 @@ std::vector<StoredItem> Concat(std::vector<StoredItem> a, const std::vector<Stor
 
 void WriteHeader(CCarrier& carrier, std::uint32_t offset, const StoredItem& item)
 {
-    carrier.m_nCursor = offset;
+    CHiddenWriter writer(carrier.Buffer(), carrier.BufferSize(), offset);
     for (int i = 0; i < 16; ++i) {
-        carrier.WriteByte(static_cast<std::uint8_t>(item.keyFill + i));
+        writer.WriteByte(static_cast<std::uint8_t>(item.keyFill + i));
     }
-    carrier.WriteInt(item.time);
-    carrier.WriteByte(item.flags);
-    carrier.WriteByte(item.titleLength);
+    writer.WriteInt(item.time);
+    writer.WriteByte(item.flags);
+    writer.WriteByte(item.titleLength);
     if ((item.flags & 0x80) != 0) {
-        carrier.WriteByte(item.packedTitleLength);
+        writer.WriteByte(item.packedTitleLength);
     }
-    carrier.WriteInt(item.contentLength);
+    writer.WriteInt(item.contentLength);
     if ((item.flags & 0x40) != 0) {
-        carrier.WriteInt(item.packedContentLength);
+        writer.WriteInt(item.packedContentLength);
     }
 }
 
@@ -82,13 +85,13 @@ void Forge(CCarrier& carrier, const std::vector<StoredItem>& items, std::uint32_
         WriteHeader(carrier, static_cast<std::uint32_t>(offset), item);
         offset += StoredSize(item);
     }
-    carrier.m_nCursor = CARRIER_COUNT_OFFSET;
-    carrier.WriteInt(count);
+    CHiddenWriter writer(carrier.Buffer(), carrier.BufferSize(), CARRIER_COUNT_OFFSET);
+    writer.WriteInt(count);
     Md5Digest digest{};
     ASSERT_TRUE(ComputeMd5(carrier.Buffer() + 64, carrier.BufferSize() - 64, digest));
-    carrier.m_nCursor = 0;
+    writer.Seek(0);
     for (const std::uint8_t b : digest) {
-        carrier.WriteByte(b);
+        writer.WriteByte(b);
     }
 }
 
@@ -240,9 +243,9 @@ TEST_F(CarrierTest, AnyChangeCoveredByTheDigestLosesTheItems)
 
 TEST(CarrierDigestTest, VerifyDigestEdges)
 {
-    EXPECT_FALSE(CCarrier::VerifyDigest(nullptr, 100));
+    EXPECT_FALSE(VerifyDigest(nullptr, 100));
     Bytes buffer(64, 0);
-    EXPECT_FALSE(CCarrier::VerifyDigest(buffer.data(), 63));
+    EXPECT_FALSE(VerifyDigest(buffer.data(), 63));
     // MD5 of nothing, d41d8cd98f00b204e9800998ecf8427e, hidden in 64 bytes.
     const std::uint8_t empty[16] = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
                                     0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
@@ -251,9 +254,9 @@ TEST(CarrierDigestTest, VerifyDigestEdges)
             buffer[4 * i + k] = static_cast<std::uint8_t>(0xA8 | ((empty[i] >> (2 * k)) & 3));
         }
     }
-    EXPECT_TRUE(CCarrier::VerifyDigest(buffer.data(), 64));
+    EXPECT_TRUE(VerifyDigest(buffer.data(), 64));
     buffer[7] ^= 1;
-    EXPECT_FALSE(CCarrier::VerifyDigest(buffer.data(), 64));
+    EXPECT_FALSE(VerifyDigest(buffer.data(), 64));
 }
 
 // A forged picture (valid digest) whose directory leads past the buffer: the
@@ -311,16 +314,15 @@ TEST_F(CarrierTest, FailedLoadKeepsTheCarrierAsItWas)
     LoadForged({item}, 1);
     ASSERT_TRUE(m_carrier.AddMessage("subject", "text", "pw"));
     ASSERT_TRUE(m_carrier.IsModified());
-    m_carrier.m_nCursor = 4242;
     const Bytes buffer(m_carrier.Buffer(), m_carrier.Buffer() + m_carrier.BufferSize());
     const std::uint32_t dataEnd = m_carrier.DataEnd();
 
-    test::BmpSpec rle;
+    test::BmpParams rle;
     rle.bitCount = 8;
     rle.compression = 1;
     rle.palette.assign(256, 0);
     const std::string refused = m_dir.Write("rle.bmp", test::BuildBmp(rle));
-    test::BmpSpec small;
+    test::BmpParams small;
     small.width = 15;
     const std::string tooSmall = m_dir.Write("small.bmp", test::BuildBmp(small));
     const std::pair<std::string, CarrierError> failures[] = {
@@ -336,7 +338,6 @@ TEST_F(CarrierTest, FailedLoadKeepsTheCarrierAsItWas)
         EXPECT_TRUE(m_carrier.IsModified());
         EXPECT_TRUE(m_carrier.DigestValid());
         EXPECT_EQ(m_carrier.GetSizeText(), "64 X 64");
-        EXPECT_EQ(m_carrier.m_nCursor, 4242U);
         EXPECT_EQ(m_carrier.DataEnd(), dataEnd);
         ASSERT_EQ(m_carrier.ItemCount(), 2U);
         EXPECT_FALSE(m_carrier.Item(0).m_bUnlocked);
@@ -350,6 +351,53 @@ TEST_F(CarrierTest, FailedLoadKeepsTheCarrierAsItWas)
     EXPECT_FALSE(m_carrier.IsModified());
     EXPECT_EQ(m_carrier.ItemCount(), 0U);
     EXPECT_EQ(m_carrier.DataEnd(), CARRIER_DATA_START);
+}
+
+// The bytes of a picture file held in memory load exactly as the file does;
+// refused bytes leave the carrier as it was, with the reasons a file gets.
+TEST_F(CarrierTest, LoadsFromMemoryAsFromAFile)
+{
+    ASSERT_TRUE(m_carrier.AddMessage("subject", "text", "pw"));
+    const std::string path = m_dir.File("saved.bmp");
+    ASSERT_TRUE(m_carrier.SaveBitmapFile(path));
+    const Bytes file = test::ReadFileBytes(path);
+
+    CCarrier fromFile;
+    ASSERT_TRUE(fromFile.LoadBitmapFile(path));
+    CCarrier fromMemory;
+    CarrierError error = CarrierError::OutOfMemory;
+    ASSERT_TRUE(fromMemory.LoadBitmapMemory(file.data(), file.size(), &error));
+    EXPECT_EQ(error, CarrierError::None);
+    EXPECT_TRUE(fromMemory.IsLoaded());
+    EXPECT_FALSE(fromMemory.IsModified());
+    EXPECT_EQ(fromMemory.Format(), CarrierFormat::Bmp);
+    EXPECT_EQ(fromMemory.GetSizeText(), fromFile.GetSizeText());
+    EXPECT_EQ(fromMemory.FileBitCount(), fromFile.FileBitCount());
+    EXPECT_EQ(Bytes(fromMemory.Buffer(), fromMemory.Buffer() + fromMemory.BufferSize()),
+              Bytes(fromFile.Buffer(), fromFile.Buffer() + fromFile.BufferSize()));
+    ASSERT_EQ(fromMemory.ItemCount(), 1U);
+    EXPECT_EQ(fromMemory.DataEnd(), fromFile.DataEnd());
+    EXPECT_EQ(fromMemory.Item(0).m_nOffset, fromFile.Item(0).m_nOffset);
+    EXPECT_EQ(fromMemory.Item(0).m_tTime, fromFile.Item(0).m_tTime);
+    EXPECT_EQ(test::UnlockCount(fromMemory, "pw"), 1U);
+    std::vector<std::uint8_t> content;
+    ASSERT_TRUE(fromMemory.ReadItemContent(0, content));
+    EXPECT_EQ(std::string(content.begin(), content.end()), "text");
+
+    const Bytes truncated(file.begin(), file.begin() + 100);
+    const std::pair<Bytes, CarrierError> refused[] = {
+        {truncated, CarrierError::Truncated},
+        {Bytes{'n', 'o'}, CarrierError::NotBmp},
+        {Bytes{}, CarrierError::NotBmp},
+    };
+    for (const auto& [bytes, expected] : refused) {
+        error = CarrierError::None;
+        EXPECT_FALSE(fromMemory.LoadBitmapMemory(bytes.data(), bytes.size(), &error)) << bytes.size();
+        EXPECT_EQ(error, expected) << bytes.size();
+        EXPECT_TRUE(fromMemory.Item(0).m_bUnlocked) << "a refused load changed the carrier";
+    }
+    EXPECT_FALSE(fromMemory.LoadBitmapMemory(nullptr, 10, &error));
+    EXPECT_EQ(error, CarrierError::NotBmp);
 }
 
 } // namespace

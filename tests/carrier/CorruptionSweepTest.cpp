@@ -5,6 +5,7 @@
 #include "carrier/Carrier.h"
 #include "tests/carrier/support/BmpFixture.h"
 #include "tests/carrier/support/TempDir.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,14 @@ protected:
         s_dir = nullptr;
     }
 
-    // Loads `bytes` as a file and checks whatever items it yields.
+    // Loads `bytes` as the bytes of a picture file and checks whatever items it
+    // yields. From memory: thousands of files would make the sweep wait on the
+    // disk (a file loads through the same reader, see BmpReaderTest).
     static Outcome Examine(const Bytes& bytes, const std::string& what)
     {
-        const std::string path = s_dir->Write("damaged.bmp", bytes);
         CCarrier carrier;
         CarrierError error = CarrierError::None;
-        if (!carrier.LoadBitmapFile(path, &error)) {
+        if (!carrier.LoadBitmapMemory(bytes.data(), bytes.size(), &error)) {
             EXPECT_NE(error, CarrierError::None) << what;
             EXPECT_FALSE(carrier.IsLoaded()) << what;
             return Outcome::Refused;
@@ -104,7 +106,7 @@ protected:
             ++perPassword[item.password];
         }
         for (const auto& [password, count] : perPassword) {
-            EXPECT_EQ(carrier.UnlockItems(password), count) << what << ", password " << password;
+            EXPECT_EQ(test::UnlockCount(carrier, password), count) << what << ", password " << password;
         }
         std::vector<std::uint8_t> content;
         for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {

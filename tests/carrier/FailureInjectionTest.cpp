@@ -6,6 +6,7 @@
 #include "tests/carrier/support/BmpFixture.h"
 #include "tests/carrier/support/TempDir.h"
 #include "tests/common/SmallTmpfs.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST_F(SaveFailure, OnAFullDisk)
     ASSERT_TRUE(large.SaveBitmapFile(elsewhere));
     CCarrier reloaded;
     ASSERT_TRUE(reloaded.LoadBitmapFile(elsewhere));
-    EXPECT_EQ(reloaded.UnlockItems("alpha"), 1u);
+    EXPECT_EQ(test::UnlockCount(reloaded, "alpha"), 1u);
 }
 
 // Writes into a folder without write permission. Root ignores permissions, so

@@ -1,5 +1,6 @@
 #include "carrier/Carrier.h"
 #include "tests/carrier/ItemTestKit.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -156,7 +157,7 @@ TEST_F(HideTest, RepeatedLetterSubjectIsStoredCompressed)
     EXPECT_EQ(m_carrier.ItemSize(0), 108 + 64 * Blocks(c));
 
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), 1u);
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), 1u);
     EXPECT_EQ(m_carrier.Item(0).m_strTitle, subject);
 }
 
@@ -181,7 +182,7 @@ TEST_F(HideTest, CompressionIsKeptOnlyWhenItSavesEnough)
         EXPECT_EQ((carrier.Item(0).m_nFlags & bit) != 0, c.compressed);
 
         SaveAndReload(carrier, m_dir);
-        ASSERT_EQ(carrier.UnlockItems("pw"), 1u);
+        ASSERT_EQ(test::UnlockCount(carrier, "pw"), 1u);
         EXPECT_EQ(carrier.Item(0).m_strTitle, c.title ? text : "s");
         EXPECT_EQ(AsText(ReadContent(carrier, 0)), c.title ? "" : text);
     }
@@ -209,13 +210,22 @@ TEST_F(HideTest, ExactFitIsAcceptedAndOneByteLessRefused)
     // 17 x 40: 2040 buffer bytes, 1960 free = 104 + 64 (title) + 28 blocks of 64.
     CCarrier exact;
     LoadFreshCarrier(exact, m_dir, 17, 40);
+    EXPECT_EQ(exact.Capacity(), 490u);
+    EXPECT_EQ(exact.FreeBytes(), 490u);
+    EXPECT_EQ(exact.UsedBytes(), 0u);
     ASSERT_TRUE(exact.AddMessage("A", AsText(RandomBytes(rng, 448)), "pw"));
     EXPECT_EQ(exact.DataEnd(), exact.BufferSize());
     EXPECT_EQ(exact.ItemSize(0), 1960u);
+    EXPECT_EQ(exact.UsedBytes(), 490u);
+    EXPECT_EQ(exact.FreeBytes(), 0u);
+    EXPECT_EQ(exact.FreeBufferBytes(), 0u);
 
     // 17 x 45: 2295 buffer bytes, 2215 free, one less than 104 + 64 + 32 blocks of 64.
     CCarrier tight;
     LoadFreshCarrier(tight, m_dir, 17, 45);
+    // The free space in hidden bytes rounds down: the last three buffer bytes carry no whole byte.
+    EXPECT_EQ(tight.FreeBufferBytes(), 2215u);
+    EXPECT_EQ(tight.FreeBytes(), 553u);
     const Snapshot before = Take(tight);
     CarrierError error = CarrierError::None;
     EXPECT_FALSE(tight.AddMessage("A", AsText(RandomBytes(rng, 512)), "pw", &error));
@@ -240,7 +250,7 @@ TEST_F(HideTest, FileItemTakesItsNameAndBytes)
     EXPECT_EQ(m_carrier.ItemSize(1), 104u + 64u);
 
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), 2u);
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), 2u);
     EXPECT_EQ(ReadContent(m_carrier, 0), bytes);
     EXPECT_TRUE(ReadContent(m_carrier, 1).empty());
 }
@@ -296,7 +306,7 @@ TEST_F(HideTest, NewItemGoesBehindLockedItemsWithoutTouchingThem)
     EXPECT_FALSE(m_carrier.Item(1).m_bUnlocked);
 
     SaveAndReload(m_carrier, m_dir);
-    EXPECT_EQ(m_carrier.UnlockItems("alpha"), 2u);
+    EXPECT_EQ(test::UnlockCount(m_carrier, "alpha"), 2u);
     EXPECT_EQ(m_carrier.Item(0).m_strTitle, "first");
     EXPECT_EQ(m_carrier.Item(2).m_strTitle, "third");
     EXPECT_EQ(AsText(ReadContent(m_carrier, 2)), "three");

@@ -6,6 +6,7 @@
 #include "carrier/KeyText.h"
 #include "crypto/AesCipher.h"
 #include "tests/carrier/ItemTestKit.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ TEST(KeyMaterialTest, PasswordWithAZeroByteIsRefused)
     // Nor does one unlock anything, not even items under the part before the zero.
     ASSERT_TRUE(carrier.AddMessage("subject", "text", "ab"));
     SaveAndReload(carrier, dir);
-    EXPECT_EQ(carrier.UnlockItems(zeroByte), 0u);
-    EXPECT_EQ(carrier.UnlockItems("ab"), 1u);
+    EXPECT_EQ(test::UnlockCount(carrier, zeroByte), 0u);
+    EXPECT_EQ(test::UnlockCount(carrier, "ab"), 1u);
 }
 
 // The cipher's state as bytes: no trace of the key text or the round keys may remain.
@@ -60,7 +61,7 @@ TEST(KeyMaterialTest, NoKeyStaysInTheCipher)
     ASSERT_TRUE(carrier.AddMessage("subject", std::string(300, 'x'), "tulip"));
     EXPECT_FALSE(CipherHoldsKey("tulip")) << "after hiding";
     SaveAndReload(carrier, dir);
-    ASSERT_EQ(carrier.UnlockItems("tulip"), 1u);
+    ASSERT_EQ(test::UnlockCount(carrier, "tulip"), 1u);
     EXPECT_FALSE(CipherHoldsKey("tulip")) << "after unlocking";
     EXPECT_EQ(AsText(ReadContent(carrier, 0)), std::string(300, 'x'));
     EXPECT_FALSE(CipherHoldsKey("tulip")) << "after reading";

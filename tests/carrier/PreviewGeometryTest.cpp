@@ -59,5 +59,29 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The thumbnail differs only where a wider picture's height comes from its
+// ratio: 7 / 12 in single precision times 108 is 62.99..., not 63.
+TEST(ThumbnailGeometryTest, HoldsTheRatioInSinglePrecision)
+{
+    PreviewRect preview{0, 0, 108, 100};
+    PreviewRect thumbnail = preview;
+    ASSERT_TRUE(FitPreviewRect(12, 7, preview));
+    ASSERT_TRUE(FitThumbnailRect(12, 7, thumbnail));
+    EXPECT_EQ(preview.top, 18);
+    EXPECT_EQ(preview.bottom, 81);
+    EXPECT_EQ(thumbnail.top, 19);
+    EXPECT_EQ(thumbnail.bottom, 81);
+    EXPECT_EQ(thumbnail.left, 0);
+    EXPECT_EQ(thumbnail.right, 108);
+
+    // Filling the height, both are the same.
+    PreviewRect tall{0, 0, 100, 100};
+    ASSERT_TRUE(FitThumbnailRect(100, 200, tall));
+    EXPECT_EQ(tall.left, 25);
+    EXPECT_EQ(tall.right, 75);
+    PreviewRect none{0, 0, 0, 100};
+    EXPECT_FALSE(FitThumbnailRect(100, 200, none));
+}
+
 } // namespace
 } // namespace quillmere

@@ -1,8 +1,10 @@
 #include "carrier/Compression.h"
+#include "carrier/InflatingSink.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,6 +83,52 @@ TEST(ReadDecompressTest, CompressPartPadsWithZerosToWholeBlocks)
     EXPECT_EQ(CompressionWorkBufferSize(1), 14u);
     EXPECT_EQ(CompressionWorkBufferSize(1000), 1014u);
     EXPECT_EQ(CompressionWorkBufferSize(4u << 20), 4198511u);
+}
+
+class CCollectingSink : public CContentSink
+{
+public:
+    bool Write(const std::uint8_t* data, std::size_t size) override
+    {
+        if (m_bRefuse) {
+            return false;
+        }
+        m_bytes.insert(m_bytes.end(), data, data + size);
+        return true;
+    }
+    Bytes m_bytes;
+    bool m_bRefuse = false;
+};
+
+// What a streamed read does with a compressed content: the stored bytes go in
+// piece by piece, and the stream must end at exactly the declared length,
+// however much comes after its end (here more than a whole piece).
+TEST(ReadDecompressTest, StreamedContentEndsAtExactlyItsDeclaredLength)
+{
+    const Bytes plain(3000, 'a');
+    Bytes stored = Zlib9(plain);
+    stored.insert(stored.end(), 70000, 0x55);
+    const auto inflate = [&](std::size_t expected, CCollectingSink& sink) {
+        CInflatingSink inflater(sink, expected);
+        EXPECT_EQ(inflater.Open(), CarrierError::None);
+        for (std::size_t done = 0; done < stored.size(); done += 65536) {
+            const std::size_t n = std::min<std::size_t>(65536, stored.size() - done);
+            if (!inflater.Write(stored.data() + done, n)) {
+                return inflater.Error();
+            }
+        }
+        return inflater.Finish();
+    };
+    CCollectingSink whole;
+    EXPECT_EQ(inflate(plain.size(), whole), CarrierError::None);
+    EXPECT_EQ(whole.m_bytes, plain);
+    for (const std::size_t wrong : {plain.size() - 1, plain.size() + 1}) {
+        CCollectingSink sink;
+        EXPECT_EQ(inflate(wrong, sink), CarrierError::ItemDamaged) << wrong;
+    }
+    CCollectingSink refusing;
+    refusing.m_bRefuse = true;
+    EXPECT_EQ(inflate(plain.size(), refusing), CarrierError::WriteFailed);
 }
 
 } // namespace

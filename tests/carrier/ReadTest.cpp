@@ -1,5 +1,6 @@
 #include "carrier/Carrier.h"
 #include "tests/carrier/ItemTestKit.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,15 @@ TEST_F(ReadTest, ContentsOfEveryShapeComeBackExactly)
         EXPECT_EQ(ReadContent(m_carrier, i), cases[i].content) << cases[i].what << " (as added)";
     }
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), cases.size());
+    for (std::uint32_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(m_carrier.ContentLength(i), 0u) << cases[i].what << " (locked)";
+    }
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), cases.size());
     for (std::uint32_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(ReadContent(m_carrier, i), cases[i].content) << cases[i].what << " (after reload)";
+        EXPECT_EQ(m_carrier.ContentLength(i), cases[i].content.size()) << cases[i].what;
     }
+    EXPECT_EQ(m_carrier.ContentLength(static_cast<std::uint32_t>(cases.size())), 0u);
 }
 
 TEST_F(ReadTest, RefusalsLeaveTheOutputAlone)
@@ -73,7 +79,7 @@ TEST_F(ReadTest, RefusalsLeaveTheOutputAlone)
     ASSERT_TRUE(m_carrier.AddMessage("mine", "content", "pw"));
     ASSERT_TRUE(m_carrier.AddMessage("theirs", "secret", "other"));
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), 1u);
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), 1u);
 
     CCarrier empty;
     struct Case
@@ -98,11 +104,11 @@ TEST_F(ReadTest, RefusalsLeaveTheOutputAlone)
     }
 }
 
-TEST_F(ReadTest, ReadingChangesNothingButTheCursor)
+TEST_F(ReadTest, ReadingChangesNothing)
 {
     ASSERT_TRUE(m_carrier.AddMessage("subject", std::string(500, 'r'), "pw"));
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), 1u);
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), 1u);
     const Bytes before = BufferCopy(m_carrier);
     const std::uint32_t dataEnd = m_carrier.DataEnd();
 
@@ -200,7 +206,7 @@ TEST_F(ReadTest, DamageBehindAValidDigestIsReportedAfterReload)
     const std::size_t at = m_carrier.Item(0).m_nOffset + 104 + 16 + 64;
     SetHiddenByte(m_carrier.Buffer(), at, static_cast<std::uint8_t>(~HiddenByteAt(m_carrier.Buffer(), at)));
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), 1u);
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), 1u);
     Bytes content;
     CarrierError error = CarrierError::None;
     EXPECT_FALSE(m_carrier.ReadItemContent(0, content, &error));
@@ -228,7 +234,7 @@ TEST_F(ReadTest, HeaderCorruptionSweepStaysInBounds)
             ASSERT_TRUE(carrier.SaveBitmapFile(path));
             CCarrier damaged;
             ASSERT_TRUE(damaged.LoadBitmapFile(path));
-            static_cast<void>(damaged.UnlockItems("pw"));
+            static_cast<void>(test::UnlockCount(damaged, "pw"));
             for (std::uint32_t i = 0; i < damaged.ItemCount(); ++i) {
                 if (!damaged.Item(i).m_bUnlocked) {
                     continue;

@@ -1,5 +1,6 @@
 #include "carrier/Carrier.h"
 #include "tests/carrier/ItemTestKit.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_F(RemoveTest, RemovingAnyItemClosesTheGap)
         }
         const std::uint32_t end = carrier.DataEnd();
         SaveAndReload(carrier, m_dir); // not modified from here
-        ASSERT_EQ(carrier.UnlockItems("pw") + carrier.UnlockItems("other"), 3u);
+        ASSERT_EQ(test::UnlockCount(carrier, "pw") + test::UnlockCount(carrier, "other"), 3u);
         const Bytes before = BufferCopy(carrier);
 
         ASSERT_TRUE(carrier.RemoveItem(k));
@@ -106,7 +107,7 @@ TEST_F(RemoveTest, RemovingTheOnlyItemFreesTheWholeArea)
 TEST_F(RemoveTest, LockedItemsMoveAndStillUnlockAfterSaving)
 {
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), 2u);
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), 2u);
     // "second" stays locked behind "first" and moves down when "first" goes.
     ASSERT_TRUE(m_carrier.RemoveItem(0));
     EXPECT_FALSE(m_carrier.Item(0).m_bUnlocked);
@@ -115,8 +116,8 @@ TEST_F(RemoveTest, LockedItemsMoveAndStillUnlockAfterSaving)
 
     SaveAndReload(m_carrier, m_dir, "after-remove.bmp");
     ASSERT_EQ(m_carrier.ItemCount(), 2u);
-    EXPECT_EQ(m_carrier.UnlockItems("other"), 1u);
-    EXPECT_EQ(m_carrier.UnlockItems("pw"), 1u);
+    EXPECT_EQ(test::UnlockCount(m_carrier, "other"), 1u);
+    EXPECT_EQ(test::UnlockCount(m_carrier, "pw"), 1u);
     ExpectItems({m_items[1], m_items[2]});
 }
 
@@ -125,15 +126,20 @@ TEST_F(RemoveTest, IndexOutOfRangeChangesNothing)
     SaveAndReload(m_carrier, m_dir);
     const Bytes before = BufferCopy(m_carrier);
     const std::uint32_t end = m_carrier.DataEnd();
-    EXPECT_FALSE(m_carrier.RemoveItem(3));
-    EXPECT_FALSE(m_carrier.RemoveItem(0xFFFFFFFF));
+    for (const std::uint32_t index : {3u, 0xFFFFFFFFu}) {
+        CarrierError error = CarrierError::None;
+        EXPECT_FALSE(m_carrier.RemoveItem(index, &error)) << index;
+        EXPECT_EQ(error, CarrierError::NoSuchItem) << index;
+    }
     EXPECT_EQ(m_carrier.ItemCount(), 3u);
     EXPECT_EQ(m_carrier.DataEnd(), end);
     EXPECT_FALSE(m_carrier.IsModified());
     EXPECT_TRUE(before == BufferCopy(m_carrier));
 
     CCarrier empty;
-    EXPECT_FALSE(empty.RemoveItem(0));
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(empty.RemoveItem(0, &error));
+    EXPECT_EQ(error, CarrierError::NotLoaded);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "carrier/Carrier.h"
 #include "tests/carrier/ItemTestKit.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ private:
             }
         }
         const bool modified = m_carrier.IsModified();
-        EXPECT_EQ(m_carrier.UnlockItems(password), expected) << password;
+        EXPECT_EQ(test::UnlockCount(m_carrier, password), expected) << password;
         EXPECT_EQ(m_carrier.IsModified(), modified);
     }
 

@@ -57,15 +57,15 @@ protected:
     // Loads a width x height 24-bit picture with its own resolutions and colours-important.
     void Load(std::int32_t width, std::int32_t height)
     {
-        test::BmpSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.xPelsPerMeter = 1234;
-        spec.yPelsPerMeter = 5678;
-        spec.colorsImportant = 7;
+        test::BmpParams params;
+        params.width = width;
+        params.height = height;
+        params.xPelsPerMeter = 1234;
+        params.yPelsPerMeter = 5678;
+        params.colorsImportant = 7;
         m_pixels = test::PatternPixels(width, height, 9);
-        spec.pixelData = PadRows(m_pixels, width, height);
-        ASSERT_TRUE(m_carrier.LoadBitmapFile(m_dir.Write("source.bmp", test::BuildBmp(spec))));
+        params.pixelData = PadRows(m_pixels, width, height);
+        ASSERT_TRUE(m_carrier.LoadBitmapFile(m_dir.Write("source.bmp", test::BuildBmp(params))));
     }
 
     test::TempDir m_dir;
@@ -137,19 +137,19 @@ TEST_F(SaveTest, ConvertedPicturesSaveAs24BitOfTheSameSize)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
-        test::BmpSpec spec;
-        spec.bitCount = c.bits;
-        spec.width = c.width;
-        spec.height = 17;
-        spec.palette = c.palette;
-        spec.colorsUsed = static_cast<std::uint32_t>(c.palette.size());
-        spec.colorsImportant = 2; // not kept for a converted picture
-        spec.pixelData.resize(test::StoredRowBytes(c.width, c.bits) * 17);
-        for (std::size_t i = 0; i < spec.pixelData.size(); ++i) {
-            spec.pixelData[i] = static_cast<std::uint8_t>(c.bits == 8 ? i % 4 : i * 37);
+        test::BmpParams params;
+        params.bitCount = c.bits;
+        params.width = c.width;
+        params.height = 17;
+        params.palette = c.palette;
+        params.colorsUsed = static_cast<std::uint32_t>(c.palette.size());
+        params.colorsImportant = 2; // not kept for a converted picture
+        params.pixelData.resize(test::StoredRowBytes(c.width, c.bits) * 17);
+        for (std::size_t i = 0; i < params.pixelData.size(); ++i) {
+            params.pixelData[i] = static_cast<std::uint8_t>(c.bits == 8 ? i % 4 : i * 37);
         }
         CCarrier carrier;
-        ASSERT_TRUE(carrier.LoadBitmapFile(m_dir.Write("indexed.bmp", test::BuildBmp(spec))));
+        ASSERT_TRUE(carrier.LoadBitmapFile(m_dir.Write("indexed.bmp", test::BuildBmp(params))));
         EXPECT_EQ(carrier.FileBitCount(), c.bits);
         const std::string path = m_dir.File("converted.bmp");
         ASSERT_TRUE(carrier.SaveBitmapFile(path));
@@ -200,14 +200,12 @@ protected:
         if (!m_carrier.IsModified()) {
             ASSERT_TRUE(m_carrier.AddMessage("kept", "in memory only", "pw"));
         }
-        m_carrier.m_nCursor = 999;
         const Bytes buffer = BufferOf(m_carrier);
         const auto listing = Listing(folder);
         CarrierError error = CarrierError::None;
         EXPECT_FALSE(m_carrier.SaveBitmapFile(path, &error));
         EXPECT_EQ(error, expected);
         EXPECT_TRUE(m_carrier.IsModified());
-        EXPECT_EQ(m_carrier.m_nCursor, 999U);
         EXPECT_EQ(BufferOf(m_carrier), buffer);
         EXPECT_EQ(Listing(folder), listing);
     }

@@ -1,5 +1,6 @@
 #include "carrier/Carrier.h"
 #include "tests/carrier/ItemTestKit.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ TEST_F(UnlockTest, UnlocksEveryItemOfThePasswordAndNoOther)
     SaveAndReload(m_carrier, m_dir);
     const std::array<std::uint8_t, 16> lockedKey = m_carrier.Item(1).m_key;
 
-    EXPECT_EQ(m_carrier.UnlockItems("three"), 0u);
-    EXPECT_EQ(m_carrier.UnlockItems("one"), 2u);
+    EXPECT_EQ(test::UnlockCount(m_carrier, "three"), 0u);
+    EXPECT_EQ(test::UnlockCount(m_carrier, "one"), 2u);
     EXPECT_TRUE(m_carrier.Item(0).m_bUnlocked);
     EXPECT_TRUE(m_carrier.Item(2).m_bUnlocked);
     EXPECT_EQ(m_carrier.Item(0).m_strTitle, "alpha one");
@@ -41,8 +42,8 @@ TEST_F(UnlockTest, UnlocksEveryItemOfThePasswordAndNoOther)
     EXPECT_EQ(m_carrier.Item(1).m_key, lockedKey);
 
     // Already unlocked items are not counted again.
-    EXPECT_EQ(m_carrier.UnlockItems("one"), 0u);
-    EXPECT_EQ(m_carrier.UnlockItems("two"), 1u);
+    EXPECT_EQ(test::UnlockCount(m_carrier, "one"), 0u);
+    EXPECT_EQ(test::UnlockCount(m_carrier, "two"), 1u);
     EXPECT_EQ(m_carrier.Item(1).m_strTitle, "beta");
     // Unlocking touches only the directory.
     EXPECT_FALSE(m_carrier.IsModified());
@@ -69,7 +70,7 @@ TEST_F(UnlockTest, TitlesOfEveryLengthComeBackWithoutPadding)
     EXPECT_NE(m_carrier.Item(static_cast<std::uint32_t>(titles.size() - 1)).m_nFlags & ITEM_TITLE_COMPRESSED, 0u);
 
     SaveAndReload(m_carrier, m_dir);
-    ASSERT_EQ(m_carrier.UnlockItems("pw"), titles.size());
+    ASSERT_EQ(test::UnlockCount(m_carrier, "pw"), titles.size());
     for (std::uint32_t i = 0; i < titles.size(); ++i) {
         EXPECT_EQ(m_carrier.Item(i).m_strTitle, titles[i]) << i;
     }
@@ -84,12 +85,22 @@ TEST_F(UnlockTest, EmptyAndOverlongPasswordsUnlockNothing)
     }
     SaveAndReload(m_carrier, m_dir);
     ASSERT_EQ(m_carrier.ItemCount(), 1u);
-    EXPECT_EQ(m_carrier.UnlockItems(""), 0u);
-    EXPECT_EQ(m_carrier.UnlockItems(std::string(16, 'p')), 0u);
+    // Neither is a failure: they simply open nothing.
+    for (const std::string& password : {std::string(), std::string(16, 'p')}) {
+        std::uint32_t unlocked = 7;
+        CarrierError error = CarrierError::NotLoaded;
+        EXPECT_TRUE(m_carrier.UnlockItems(password, unlocked, &error)) << password.size();
+        EXPECT_EQ(unlocked, 0u);
+        EXPECT_EQ(error, CarrierError::None);
+    }
     EXPECT_FALSE(m_carrier.Item(0).m_bUnlocked);
 
     CCarrier empty;
-    EXPECT_EQ(empty.UnlockItems("pw"), 0u);
+    std::uint32_t unlocked = 7;
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(empty.UnlockItems("pw", unlocked, &error));
+    EXPECT_EQ(unlocked, 0u);
+    EXPECT_EQ(error, CarrierError::NotLoaded);
 }
 
 // Alterations behind a recomputed digest: a compressed title that no longer
@@ -137,7 +148,7 @@ TEST_F(UnlockTest, DamagedCompressedTitleKeepsItsItemLocked)
         SaveAndReload(carrier, m_dir);
         ASSERT_EQ(carrier.ItemCount(), 2u);
 
-        EXPECT_EQ(carrier.UnlockItems("pw"), 1u);
+        EXPECT_EQ(test::UnlockCount(carrier, "pw"), 1u);
         EXPECT_FALSE(carrier.Item(0).m_bUnlocked);
         EXPECT_TRUE(carrier.Item(0).m_strTitle.empty());
         EXPECT_TRUE(carrier.Item(1).m_bUnlocked);
@@ -151,15 +162,15 @@ TEST(MatchVerifierTest, ComparesAllSixteenBytesInOrder)
     for (std::uint8_t i = 0; i < 16; ++i) {
         a[i] = static_cast<std::uint8_t>(i * 17 + 1);
     }
-    EXPECT_TRUE(CCarrier::MatchVerifier(a, a));
+    EXPECT_TRUE(MatchVerifier(a, a));
     for (const std::size_t position : {0, 7, 15}) {
         auto b = a;
         b[position] ^= 0x40;
-        EXPECT_FALSE(CCarrier::MatchVerifier(a, b)) << position;
+        EXPECT_FALSE(MatchVerifier(a, b)) << position;
     }
     auto reversed = a;
     std::reverse(reversed.begin(), reversed.end());
-    EXPECT_FALSE(CCarrier::MatchVerifier(a, reversed));
+    EXPECT_FALSE(MatchVerifier(a, reversed));
 }
 
 } // namespace

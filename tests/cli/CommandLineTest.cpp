@@ -32,7 +32,7 @@ protected:
     {
         test::CliRunOptions options;
         options.workingDir = m_dir.Path().string();
-        return test::RunCli(args, {}, {{"QUILLMERE_PASSWORD", "pw"}}, options);
+        return test::CallCli(args, {}, {{"QUILLMERE_PASSWORD", "pw"}}, options);
     }
 
     test::CliTempDir m_dir;

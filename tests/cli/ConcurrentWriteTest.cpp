@@ -5,6 +5,7 @@
 #include "carrier/Carrier.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ std::vector<std::string> Titles(const std::string& path, const std::string& pass
         ADD_FAILURE() << path << " does not load";
         return titles;
     }
-    static_cast<void>(carrier.UnlockItems(password));
+    static_cast<void>(test::UnlockCount(carrier, password));
     for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
         titles.push_back(carrier.Item(i).m_strTitle);
     }

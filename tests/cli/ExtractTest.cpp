@@ -1,4 +1,5 @@
 #include "carrier/Carrier.h"
+#include "carrier/HiddenWriter.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
 
@@ -36,7 +37,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         test::CliRunOptions options;
         options.workingDir = m_dir.File("work");
-        return test::RunCli(args, {}, Env{{"QUILLMERE_PASSWORD", password}}, options);
+        return test::CallCli(args, {}, Env{{"QUILLMERE_PASSWORD", password}}, options);
     }
 
     test::CliTempDir m_dir;
@@ -148,7 +149,7 @@ TEST_F(ExtractTest, UnwritableOutputLeavesNothing)
 TEST_F(ExtractTest, CarrierThatCannotBeOpenedExitsTwo)
 {
     const auto result =
-        test::RunCli({"extract", m_dir.File("none.bmp"), "--item", "0"}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+        test::CallCli({"extract", m_dir.File("none.bmp"), "--item", "0"}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("Error Open File!"), std::string::npos) << result.err;
 }
@@ -173,14 +174,14 @@ TEST(ExtractNameTest, StoredFolderPartsNeverLeaveTheFolder)
     options.workingDir = dir.File("a/b");
     const std::pair<std::uint32_t, std::string> written[] = {{0, "x"}, {1, "y"}, {2, "z"}};
     for (const auto& [index, name] : written) {
-        const auto result = test::RunCli({"extract", dir.File("carrier.bmp"), "--item", std::to_string(index)}, {},
-                                         Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
+        const auto result = test::CallCli({"extract", dir.File("carrier.bmp"), "--item", std::to_string(index)}, {},
+                                          Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
         ASSERT_EQ(result.exitCode, 0) << titles[index] << result.err;
         EXPECT_EQ(test::ReadText(dir.File("a/b/" + name)), "content " + titles[index]);
     }
     for (std::uint32_t index = 3; index < std::size(titles); ++index) {
-        const auto result = test::RunCli({"extract", dir.File("carrier.bmp"), "--item", std::to_string(index)}, {},
-                                         Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
+        const auto result = test::CallCli({"extract", dir.File("carrier.bmp"), "--item", std::to_string(index)}, {},
+                                          Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
         EXPECT_EQ(result.exitCode, 5) << titles[index];
         EXPECT_NE(result.err.find("-o PATH"), std::string::npos) << result.err;
     }
@@ -192,8 +193,8 @@ TEST(ExtractNameTest, StoredFolderPartsNeverLeaveTheFolder)
     EXPECT_EQ(files, 2U + 3U); // plain.bmp, carrier.bmp and x, y, z
 
     // With -o the name is the user's.
-    const auto named = test::RunCli({"extract", dir.File("carrier.bmp"), "--item", "3", "-o", "dots.txt"}, {},
-                                    Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
+    const auto named = test::CallCli({"extract", dir.File("carrier.bmp"), "--item", "3", "-o", "dots.txt"}, {},
+                                     Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
     ASSERT_EQ(named.exitCode, 0) << named.err;
     EXPECT_EQ(test::ReadText(dir.File("a/b/dots.txt")), "content ..");
 }
@@ -208,16 +209,16 @@ TEST(ExtractDamageTest, DamagedContentExitsSixAndWritesNothing)
     ASSERT_NE(carrier.Item(0).m_nFlags & ITEM_CONTENT_COMPRESSED, 0U);
     // Overwrite the last cipher block of the compressed content; saving recomputes the digest,
     // as a forger would.
-    carrier.m_nCursor = carrier.DataEnd() - 64;
+    CHiddenWriter writer(carrier.Buffer(), carrier.BufferSize(), carrier.DataEnd() - 64);
     for (int i = 0; i < 16; ++i) {
-        carrier.WriteByte(0x5A);
+        writer.WriteByte(0x5A);
     }
     ASSERT_TRUE(carrier.SaveBitmapFile(dir.File("carrier.bmp")));
 
     for (const std::vector<std::string>& out : {std::vector<std::string>{}, {"-o", dir.File("out.txt")}}) {
         std::vector<std::string> args{"extract", dir.File("carrier.bmp"), "--item", "0"};
         args.insert(args.end(), out.begin(), out.end());
-        const auto result = test::RunCli(args, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+        const auto result = test::CallCli(args, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
         EXPECT_EQ(result.exitCode, 6) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;

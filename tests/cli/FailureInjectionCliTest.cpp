@@ -67,7 +67,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         test::CliRunOptions options;
         options.workingDir = workingDir.empty() ? m_dir.Path().string() : workingDir;
-        return test::RunCli(args, {}, Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
+        return test::CallCli(args, {}, Env{{"QUILLMERE_PASSWORD", "pw"}}, options);
     }
 
     test::CliTempDir m_dir;

@@ -60,20 +60,20 @@ std::vector<DescribedOption> Options(const std::string& help)
 
 TEST(CliHelpTextTest, EveryCommandDescribesOptionsItAccepts)
 {
-    const auto overview = test::RunCli({"--help"});
+    const auto overview = test::CallCli({"--help"});
     ASSERT_EQ(overview.exitCode, 0);
     const std::vector<std::string> commands = Commands(overview.out);
     ASSERT_GE(commands.size(), 5U) << overview.out;
     test::CliRunOptions noTerminal;
     noTerminal.newSession = true;
     for (const std::string& command : commands) {
-        const auto help = test::RunCli({command, "--help"});
+        const auto help = test::CallCli({command, "--help"});
         EXPECT_EQ(help.exitCode, 0) << command;
         const std::vector<DescribedOption> options = Options(help.out);
         EXPECT_FALSE(options.empty()) << command << " --help describes no option:\n" << help.out;
 
         // An option the command does not take is refused by name; each described one is not.
-        const auto unknown = test::RunCli({command, "missing.bmp", "--no-such-option"}, {}, {}, noTerminal);
+        const auto unknown = test::CallCli({command, "missing.bmp", "--no-such-option"}, {}, {}, noTerminal);
         EXPECT_EQ(unknown.exitCode, 1) << command;
         EXPECT_NE(unknown.err.find("unknown option"), std::string::npos) << unknown.err;
         for (const DescribedOption& option : options) {
@@ -81,7 +81,7 @@ TEST(CliHelpTextTest, EveryCommandDescribesOptionsItAccepts)
             if (option.takesValue) {
                 args.emplace_back("1");
             }
-            const auto result = test::RunCli(args, {}, {}, noTerminal);
+            const auto result = test::CallCli(args, {}, {}, noTerminal);
             EXPECT_NE(result.exitCode, -1) << command << ' ' << option.name;
             EXPECT_EQ(result.err.find("unknown option"), std::string::npos)
                 << command << ' ' << option.name << ": " << result.err;

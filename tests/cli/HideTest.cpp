@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
     {
         std::vector<std::string> args{"hide", m_dir.File("plain.bmp"), "-o", m_dir.File("out.bmp")};
         args.insert(args.end(), extra.begin(), extra.end());
-        return test::RunCli(args, input, Env{{"QUILLMERE_PASSWORD", password}});
+        return test::CallCli(args, input, Env{{"QUILLMERE_PASSWORD", password}});
     }
 
     // The items of out.bmp that `password` unlocks, with their contents.
@@ -33,7 +34,7 @@ protected:
             ADD_FAILURE() << path << " does not load";
             return found;
         }
-        static_cast<void>(carrier.UnlockItems(password));
+        static_cast<void>(test::UnlockCount(carrier, password));
         for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
             if (carrier.Item(i).m_bUnlocked) {
                 std::vector<std::uint8_t> content;
@@ -93,8 +94,9 @@ TEST_F(HideTest, OutputMayReplaceTheCarrier)
 {
     ASSERT_TRUE(test::WritePicture(m_dir.File("c.bmp"), 64, 48));
     for (const char* subject : {"first", "second"}) {
-        const auto result = test::RunCli({"hide", m_dir.File("c.bmp"), "-o", m_dir.File("c.bmp"), "--message", subject},
-                                         {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+        const auto result =
+            test::CallCli({"hide", m_dir.File("c.bmp"), "-o", m_dir.File("c.bmp"), "--message", subject}, {},
+                          Env{{"QUILLMERE_PASSWORD", "pw"}});
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
     const auto items = Unlocked(m_dir.File("c.bmp"), "pw");
@@ -133,7 +135,7 @@ TEST_F(HideTest, InvalidInputExitsOneWithTheText)
     }
     // Without -o there is nowhere to save.
     const auto noOut =
-        test::RunCli({"hide", m_dir.File("plain.bmp"), "--message", "s"}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+        test::CallCli({"hide", m_dir.File("plain.bmp"), "--message", "s"}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
     EXPECT_EQ(noOut.exitCode, 1);
     EXPECT_NE(noOut.err.find("usage: quillmere-cli hide"), std::string::npos) << noOut.err;
 }
@@ -173,8 +175,8 @@ TEST_F(HideTest, UnopenableInputsExitTwo)
         EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.bmp")));
     }
     for (const char* carrier : {"missing.bmp", "text.bmp"}) {
-        const auto result = test::RunCli({"hide", m_dir.File(carrier), "-o", m_dir.File("out.bmp"), "--message", "s"},
-                                         {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+        const auto result = test::CallCli({"hide", m_dir.File(carrier), "-o", m_dir.File("out.bmp"), "--message", "s"},
+                                          {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
         EXPECT_EQ(result.exitCode, 2) << carrier;
         EXPECT_NE(result.err.find("Error Open File!"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
@@ -199,7 +201,7 @@ TEST_F(HideTest, NotEnoughSpaceWritesNothing)
     for (const auto& [out, options] : cases) {
         std::vector<std::string> args{"hide", m_dir.File("plain.bmp"), "-o", m_dir.File(out)};
         args.insert(args.end(), options.begin(), options.end());
-        const auto result = test::RunCli(args, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+        const auto result = test::CallCli(args, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
         EXPECT_EQ(result.exitCode, 3) << out;
         EXPECT_EQ(result.err, "quillmere-cli: Not enough carrier free space!\n");
     }
@@ -211,8 +213,8 @@ TEST_F(HideTest, UnwritableOutputExitsFiveAndLeavesNothing)
 {
     std::filesystem::create_directory(m_dir.File("folder"));
     for (const std::string& out : {m_dir.File("no/such/folder/out.bmp"), m_dir.File("folder")}) {
-        const auto result = test::RunCli({"hide", m_dir.File("plain.bmp"), "-o", out, "--message", "s"}, {},
-                                         Env{{"QUILLMERE_PASSWORD", "pw"}});
+        const auto result = test::CallCli({"hide", m_dir.File("plain.bmp"), "-o", out, "--message", "s"}, {},
+                                          Env{{"QUILLMERE_PASSWORD", "pw"}});
         EXPECT_EQ(result.exitCode, 5) << out;
         EXPECT_NE(result.err.find("Error Saving File!"), std::string::npos) << result.err;
     }

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(InfoTest, JsonDescribesCarrierAndItems)
 {
-    const auto result = test::RunCli({"info", m_dir.File("carrier.bmp"), "--json"});
+    const auto result = test::CallCli({"info", m_dir.File("carrier.bmp"), "--json"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const auto parsed = test::ParseJson(result.out);
@@ -89,7 +89,7 @@ TEST_F(InfoTest, JsonDescribesCarrierAndItems)
 TEST_F(InfoTest, JsonOfPictureWithoutItems)
 {
     ASSERT_TRUE(test::WriteIndexedPicture(m_dir.File("indexed.bmp"), 21, 16));
-    const auto result = test::RunCli({"info", "--json", m_dir.File("indexed.bmp")});
+    const auto result = test::CallCli({"info", "--json", m_dir.File("indexed.bmp")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto parsed = test::ParseJson(result.out);
     ASSERT_TRUE(parsed.has_value()) << result.out;
@@ -108,7 +108,7 @@ TEST_F(InfoTest, JsonOfPictureWithoutItems)
 
 TEST_F(InfoTest, PlainSummary)
 {
-    const auto result = test::RunCli({"info", m_dir.File("carrier.bmp")});
+    const auto result = test::CallCli({"info", m_dir.File("carrier.bmp")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::uint32_t used = (m_sizes[0] + m_sizes[1]) / 4;
     const std::string expected[] = {
@@ -140,7 +140,7 @@ TEST_F(InfoTest, UnreadableFilesFailWithReason)
             if (*json != '\0') {
                 args.emplace_back(json);
             }
-            const auto result = test::RunCli(args);
+            const auto result = test::CallCli(args);
             EXPECT_EQ(result.exitCode, 2) << path;
             EXPECT_EQ(result.out, "") << path;
             EXPECT_NE(result.err.find("Error Open File!"), std::string::npos) << result.err;
@@ -155,7 +155,7 @@ TEST(CliUsageTest, BadCommandLinesExitOne)
         {}, {"info"}, {"info", "a.bmp", "b.bmp"}, {"info", "--verbose", "a.bmp"}, {"frobnicate", "a.bmp"},
     };
     for (const auto& args : cases) {
-        const auto result = test::RunCli(args);
+        const auto result = test::CallCli(args);
         EXPECT_EQ(result.exitCode, 1) << ::testing::PrintToString(args);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("usage: quillmere-cli"), std::string::npos) << result.err;
@@ -165,17 +165,17 @@ TEST(CliUsageTest, BadCommandLinesExitOne)
 TEST(CliUsageTest, HelpAndVersionGoToStandardOutput)
 {
     for (const char* help : {"--help", "-h"}) {
-        const auto result = test::RunCli({help});
+        const auto result = test::CallCli({help});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.rfind("usage: quillmere-cli", 0), 0U) << result.out;
         EXPECT_NE(result.out.find("info CARRIER.bmp [--json]"), std::string::npos);
     }
-    const auto info = test::RunCli({"info", "--help"});
+    const auto info = test::CallCli({"info", "--help"});
     EXPECT_EQ(info.exitCode, 0);
     EXPECT_EQ(info.out.rfind("usage: quillmere-cli info CARRIER.bmp [--json]\n", 0), 0U) << info.out;
 
-    const auto version = test::RunCli({"--version"});
+    const auto version = test::CallCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("quillmere-cli ", 0), 0U) << version.out;
     EXPECT_GT(version.out.size(), std::string("quillmere-cli \n").size());

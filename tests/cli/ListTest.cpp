@@ -41,7 +41,7 @@ protected:
         if (json) {
             args.emplace_back("--json");
         }
-        return test::RunCli(args, {}, Env{{"QUILLMERE_PASSWORD", password}, {"TZ", zone}});
+        return test::CallCli(args, {}, Env{{"QUILLMERE_PASSWORD", password}, {"TZ", zone}});
     }
 
     test::CliTempDir m_dir;
@@ -129,7 +129,7 @@ TEST(ListTitleTest, TitlesAreEscapedAndInvalidBytesReplaced)
     ASSERT_TRUE(carrier.SaveBitmapFile(dir.File("carrier.bmp")));
 
     const auto result =
-        test::RunCli({"list", "--json", dir.File("carrier.bmp")}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+        test::CallCli({"list", "--json", dir.File("carrier.bmp")}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto parsed = test::ParseJson(result.out);
     ASSERT_TRUE(parsed.has_value()) << result.out;
@@ -142,7 +142,7 @@ TEST(ListTitleTest, TitlesAreEscapedAndInvalidBytesReplaced)
     EXPECT_EQ(items[3]["title"].text, fffd + fffd + fffd + ' ' + fffd + fffd);
 
     // The table never hands control characters to the terminal.
-    const auto plain = test::RunCli({"list", dir.File("carrier.bmp")}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
+    const auto plain = test::CallCli({"list", dir.File("carrier.bmp")}, {}, Env{{"QUILLMERE_PASSWORD", "pw"}});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     for (const char control : {'\t', '\x07', '\x7f', '\x1b'}) {
         EXPECT_EQ(plain.out.find(control), std::string::npos) << static_cast<int>(control);

@@ -57,7 +57,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         test::CliRunOptions options;
         options.workingDir = m_dir.File("work");
-        return test::RunCli(args, {}, {{"QUILLMERE_PASSWORD", "pw"}}, options);
+        return test::CallCli(args, {}, {{"QUILLMERE_PASSWORD", "pw"}}, options);
     }
 
     test::CliTempDir m_dir;
@@ -107,7 +107,7 @@ TEST_F(NamesAndSecrets, TextOnATerminalIsShownWithoutItsControlCharacters)
                                 "[31mtext\tend" + kReplacement + kReplacement);
 
     // Into a pipe or a file the bytes go unchanged.
-    const auto piped = test::RunCli(args, {}, {{"QUILLMERE_PASSWORD", "pw"}});
+    const auto piped = test::CallCli(args, {}, {{"QUILLMERE_PASSWORD", "pw"}});
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_EQ(piped.out, text);
 }

@@ -2,6 +2,7 @@
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
 #include "tests/cli/support/CliTerminal.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
     {
         std::vector<std::string> args{"extract", m_dir.File("carrier.bmp"), "--item", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return test::RunCli(args, input, env, options);
+        return test::CallCli(args, input, env, options);
     }
 
     test::CliTempDir m_dir;
@@ -70,7 +71,7 @@ TEST_F(PasswordTest, StandardInputEnvironmentAndTheirOrder)
 TEST_F(PasswordTest, PasswordNeverAppearsInTheOutput)
 {
     const auto result =
-        test::RunCli({"list", m_dir.File("carrier.bmp"), "--json"}, {}, Env{{"QUILLMERE_PASSWORD", "right"}});
+        test::CallCli({"list", m_dir.File("carrier.bmp"), "--json"}, {}, Env{{"QUILLMERE_PASSWORD", "right"}});
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.find("right"), std::string::npos) << result.out;
     const auto tooLong = Extract({}, {}, Env{{"QUILLMERE_PASSWORD", "right but too long"}});
@@ -101,12 +102,17 @@ TEST_F(PasswordTest, NoSourceAndNoTerminalIsAUsageError)
         {"hide", m_dir.File("carrier.bmp"), "-o", m_dir.File("out.bmp"), "--message", "s"},
     };
     for (const auto& args : commands) {
-        const auto result = test::RunCli(args, {}, {}, detached);
+        const auto result = test::CallCli(args, {}, {}, detached);
         EXPECT_EQ(result.exitCode, 1) << args[0];
         EXPECT_NE(result.err.find("no password given"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("usage: quillmere-cli " + args[0]), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
     }
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.bmp")));
+    // The program itself, in a session without a controlling terminal, finds none to ask on.
+    const auto program = test::RunCli(commands[3], {}, {}, detached);
+    EXPECT_EQ(program.exitCode, 1);
+    EXPECT_NE(program.err.find("no password given"), std::string::npos) << program.err;
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.bmp")));
 }
 
@@ -151,7 +157,7 @@ TEST_F(PasswordTest, HideAsksTwiceOnTheTerminal)
     }
     CCarrier carrier;
     ASSERT_TRUE(carrier.LoadBitmapFile(out));
-    EXPECT_EQ(carrier.UnlockItems("secret"), 1U);
+    EXPECT_EQ(test::UnlockCount(carrier, "secret"), 1U);
 }
 
 TEST_F(PasswordTest, SignalAtThePromptRestoresEcho)

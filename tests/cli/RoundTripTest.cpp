@@ -17,7 +17,7 @@ class RoundTripTest : public ::testing::Test
 protected:
     test::CliResult Run(const std::vector<std::string>& args, const std::string& password)
     {
-        return test::RunCli(args, {}, Env{{"QUILLMERE_PASSWORD", password}});
+        return test::CallCli(args, {}, Env{{"QUILLMERE_PASSWORD", password}});
     }
 
     // Title of each listed item by directory index.
@@ -90,7 +90,7 @@ TEST_F(RoundTripTest, HideListExtractRemoveWithSeveralPasswords)
         const auto result = Run({"remove", removed, "--item", index, "-o", removed}, password);
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
-    const auto info = test::RunCli({"info", removed, "--json"});
+    const auto info = test::CallCli({"info", removed, "--json"});
     const auto parsed = test::ParseJson(info.out);
     ASSERT_TRUE(parsed.has_value()) << info.out;
     EXPECT_EQ((*parsed)["item_count"].text, "0");
@@ -129,11 +129,11 @@ TEST_F(RoundTripTest, RemoveRefusals)
 
 TEST(CliHelpTest, EveryCommandHasItsUsage)
 {
-    const auto overview = test::RunCli({"--help"});
+    const auto overview = test::CallCli({"--help"});
     ASSERT_EQ(overview.exitCode, 0);
     for (const char* command : {"extract", "hide", "info", "list", "remove"}) {
         EXPECT_NE(overview.out.find(std::string("  ") + command + ' '), std::string::npos) << command;
-        const auto help = test::RunCli({command, "--help"});
+        const auto help = test::CallCli({command, "--help"});
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.rfind(std::string("usage: quillmere-cli ") + command + ' ', 0), 0U) << help.out;

@@ -69,9 +69,9 @@ Mpz FormatModulus()
 }
 
 // The stored verifier of a password block per the oracle: V over the block's beginning.
-PasswordVerifier OracleVerifier(const PasswordVerifier& block)
+PasswordBlock OracleVerifier(const PasswordBlock& block)
 {
-    PasswordVerifier result = block;
+    PasswordBlock result = block;
     const Bytes v = OracleTransform(FormatKey(), FormatModulus(), FromBytes(Bytes(block.begin(), block.end())));
     if (v.size() <= result.size()) {
         std::copy(v.begin(), v.end(), result.begin());
@@ -152,12 +152,12 @@ TEST(VerifierTransformTest, RandomPasswordBlocksMatchTheIndependentTransform)
     std::uniform_int_distribution<int> bytes(0, 255);
     int shortResults = 0;
     for (int round = 0; round < 400; ++round) {
-        PasswordVerifier block{};
+        PasswordBlock block{};
         const int length = lengths(rng);
         for (int i = 0; i < length; ++i) {
             block[static_cast<size_t>(i)] = static_cast<std::uint8_t>(bytes(rng));
         }
-        const PasswordVerifier expected = OracleVerifier(block);
+        const PasswordBlock expected = OracleVerifier(block);
         const Bytes v = OracleTransform(FormatKey(), FormatModulus(), FromBytes(Bytes(block.begin(), block.end())));
         shortResults += v.size() < 16 ? 1 : 0;
 
@@ -167,7 +167,7 @@ TEST(VerifierTransformTest, RandomPasswordBlocksMatchTheIndependentTransform)
         EXPECT_TRUE(std::equal(v.begin(), v.end(), separate.begin()));
         EXPECT_TRUE(std::all_of(separate.begin() + static_cast<long>(v.size()), separate.end(),
                                 [](std::uint8_t b) { return b == 0xEE; }));
-        PasswordVerifier inPlace = block;
+        PasswordBlock inPlace = block;
         ASSERT_EQ(1, ApplyFormat(inPlace.data()));
         ASSERT_EQ(expected, inPlace) << "round " << round;
     }
@@ -181,7 +181,7 @@ TEST(PasswordVerifierTest, KnownAnswers)
     struct Case
     {
         const char* password;
-        PasswordVerifier verifier;
+        PasswordBlock verifier;
     };
     const Case cases[] = {
         {"", {}},
@@ -201,7 +201,7 @@ TEST(PasswordVerifierTest, MatchesTheTransformOfThePasswordBlock)
 {
     const std::vector<std::string> passwords = {"", "a", "secret", "fifteen-bytes!!", "sixteen-bytes!!!"};
     for (const auto& password : passwords) {
-        PasswordVerifier block{};
+        PasswordBlock block{};
         std::copy_n(password.begin(), std::min<size_t>(password.size(), 15), block.begin());
         EXPECT_EQ(OracleVerifier(block), ComputePasswordVerifier(password)) << password;
     }

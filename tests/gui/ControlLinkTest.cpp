@@ -28,7 +28,7 @@ struct Links
 
     Links()
     {
-        m_link.setText(QStringLiteral("quillmere.example.org"));
+        m_link.setText(QString::fromLatin1(QUILLMERE_WEB_SITE));
         m_link.setGeometry(0, 0, 150, 20);
         m_banner.setGeometry(0, 30, 302, 61);
         m_parent.show();
@@ -45,7 +45,7 @@ private slots:
     {
         QWidget parent;
         CHyperLink link(&parent);
-        link.setText(QStringLiteral("quillmere.example.org"));
+        link.setText(QString::fromLatin1(QUILLMERE_WEB_SITE));
         link.setGeometry(10, 10, 160, 20);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -95,7 +95,9 @@ private slots:
         QTest::mouseClick(&banner, Qt::LeftButton, Qt::NoModifier, QPoint(100, 30));
         QTest::mouseClick(&banner, Qt::RightButton, Qt::NoModifier, QPoint(100, 30));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        const QUrl site(QString::fromLatin1(QUILLMERE_WEB_ADDRESS));
+        // The address shown is the one opened.
+        const QUrl site(QStringLiteral("https://quillmere.example.org/"));
+        QCOMPARE(link.text(), site.host());
         QCOMPARE(catcher.m_urls, QList<QUrl>({site, site}));
 
         for (QWidget* w : {static_cast<QWidget*>(&link), static_cast<QWidget*>(&banner)}) {
@@ -121,7 +123,7 @@ private slots:
             QTest::keyClick(w, Qt::Key_Return);
         }
         QTest::keyClick(&banner, Qt::Key_Space);
-        const QUrl site(QString::fromLatin1(QUILLMERE_WEB_ADDRESS));
+        const QUrl site(QStringLiteral("https://quillmere.example.org/"));
         QCOMPARE(catcher.m_urls, QList<QUrl>({site, site, site}));
 
         // Announced as links with a name; pressing them opens the site.

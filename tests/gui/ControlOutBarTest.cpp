@@ -25,7 +25,7 @@ QPixmap Pattern()
 void Fill(CGfxOutBarCtrl& bar, std::uint32_t flags = 0x140)
 {
     bar.Create(QRect(2, 2, 118, 398), 105, flags);
-    bar.SetImageList({Pattern(), Pattern(), Pattern(), Pattern()}, CGfxOutBarCtrl::fLargeImages);
+    bar.SetImageList({Pattern(), Pattern(), Pattern(), Pattern()}, CGfxOutBarCtrl::LARGE_IMAGES);
     bar.AddFolder(QStringLiteral("Actions"), 0);
     bar.AddFolder(QStringLiteral("Help"), 1);
     bar.InsertItem(1, 0, QStringLiteral("Help"), 3, 0);

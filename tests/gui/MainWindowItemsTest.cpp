@@ -5,6 +5,7 @@
 #include "controls/Resources.h"
 #include "dialogs/CPasswordDlg.h"
 #include "dialogs/CShowMessageDlg.h"
+#include "tests/common/UnlockCount.h"
 #include "tests/gui/support/ModalDriver.h"
 
 #include <QDate>
@@ -215,7 +216,7 @@ private slots:
         CCarrier reopened;
         QVERIFY(reopened.LoadBitmapFile(saved.toStdString()));
         QCOMPARE(reopened.ItemCount(), 3u);
-        QCOMPARE(reopened.UnlockItems("other"), 1u);
+        QCOMPARE(test::UnlockCount(reopened, "other"), 1u);
     }
 
     void deletingTheOnlyItemLeavesAnEmptyRow()

@@ -8,6 +8,7 @@
 #include "dialogs/AddWizard.h"
 #include "dialogs/CPasswordDlg.h"
 #include "dialogs/DialogUnits.h"
+#include "tests/common/UnlockCount.h"
 #include "tests/gui/support/ModalDriver.h"
 
 #include <QCheckBox>
@@ -119,7 +120,7 @@ private slots:
                                                 {{false, "one", "first", "pw"}, {false, "two", "second", "pw"}}));
         QCOMPARE(Label(dlg, "freeSpace")->text(), QStringLiteral("100%"));
         // Unlock behind the grid's back: only a refresh would list the items.
-        QCOMPARE(dlg.Carrier().UnlockItems("pw"), 2u);
+        QCOMPARE(test::UnlockCount(dlg.Carrier(), "pw"), 2u);
 
         ClickNavFolder(dlg, 1);
         QCOMPARE(dlg.OutBar().GetSelFolder(), 1);
@@ -586,7 +587,7 @@ private slots:
         CCarrierDlg dlg;
         dlg.show();
         OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"), {{false, "one", "x", "pw"}}));
-        QCOMPARE(dlg.Carrier().UnlockItems("pw"), 1u);
+        QCOMPARE(test::UnlockCount(dlg.Carrier(), "pw"), 1u);
         dlg.OnOutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 7);
         QCOMPARE(GridTitles(dlg), QStringList({"one"}));
         QVERIFY(Prompt::TakeShownMessages().isEmpty());

@@ -20,7 +20,7 @@
 
 namespace quillmere::test {
 
-struct HiddenSpec
+struct ItemToHide
 {
     bool m_bFile = false;
     QString m_strTitle;   // subject of a message; file name of a file
@@ -49,12 +49,12 @@ public:
     }
 
     // A carrier holding these items, saved as name (all of them locked once loaded).
-    QString WithItems(const QString& name, const std::vector<HiddenSpec>& items, int width = 64, int height = 48) const
+    QString WithItems(const QString& name, const std::vector<ItemToHide>& items, int width = 64, int height = 48) const
     {
         CCarrier carrier;
         if (!carrier.LoadBitmapFile(Plain(QStringLiteral("base-") + name, width, height).toStdString()))
             qFatal("cannot load the base picture");
-        for (const HiddenSpec& item : items) {
+        for (const ItemToHide& item : items) {
             const std::string password = item.m_strPassword.toStdString();
             bool bAdded = false;
             if (item.m_bFile) {

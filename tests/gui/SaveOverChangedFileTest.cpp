@@ -3,6 +3,8 @@
 // without a question.
 #include "tests/gui/MainWindowTestFixture.h"
 
+#include "tests/common/UnlockCount.h"
+
 using namespace quillmere;
 using namespace quillmere::test;
 
@@ -17,7 +19,7 @@ QStringList TitlesIn(const QString& path)
     CCarrier carrier;
     if (!carrier.LoadBitmapFile(path.toStdString()))
         return {QStringLiteral("(does not load)")};
-    static_cast<void>(carrier.UnlockItems("pw"));
+    static_cast<void>(test::UnlockCount(carrier, "pw"));
     QStringList titles;
     for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i)
         titles << QString::fromStdString(carrier.Item(i).m_strTitle);

@@ -37,7 +37,7 @@ std::size_t StoredRowBytes(std::int32_t width, std::uint16_t bitCount)
     return (bits + 31) / 32 * 4;
 }
 
-Bytes BuildBmp(const BmpSpec& spec)
+Bytes BuildBmp(const BmpParams& params)
 {
     Bytes out;
     out.push_back('B');
@@ -47,57 +47,57 @@ Bytes BuildBmp(const BmpSpec& spec)
     Append32(out, 0); // pixel offset, patched below
 
     const std::size_t infoStart = out.size();
-    Append32(out, spec.headerSize);
-    if (spec.headerSize == 12) {
-        Append16(out, static_cast<std::uint32_t>(spec.width));
-        Append16(out, static_cast<std::uint32_t>(spec.height));
-        Append16(out, spec.planes);
-        Append16(out, spec.bitCount);
+    Append32(out, params.headerSize);
+    if (params.headerSize == 12) {
+        Append16(out, static_cast<std::uint32_t>(params.width));
+        Append16(out, static_cast<std::uint32_t>(params.height));
+        Append16(out, params.planes);
+        Append16(out, params.bitCount);
     } else {
-        Append32(out, static_cast<std::uint32_t>(spec.width));
-        Append32(out, static_cast<std::uint32_t>(spec.height));
-        Append16(out, spec.planes);
-        Append16(out, spec.bitCount);
-        Append32(out, spec.compression);
-        const std::size_t rows = static_cast<std::size_t>(std::llabs(spec.height));
-        Append32(out, static_cast<std::uint32_t>(StoredRowBytes(spec.width, spec.bitCount) * rows));
-        Append32(out, static_cast<std::uint32_t>(spec.xPelsPerMeter));
-        Append32(out, static_cast<std::uint32_t>(spec.yPelsPerMeter));
-        Append32(out, spec.colorsUsed);
-        Append32(out, spec.colorsImportant);
-        const bool masksFollow = spec.headerSize == 40 && spec.compression == 3;
-        if (spec.headerSize >= 52 || masksFollow) {
-            Append32(out, spec.redMask);
-            Append32(out, spec.greenMask);
-            Append32(out, spec.blueMask);
+        Append32(out, static_cast<std::uint32_t>(params.width));
+        Append32(out, static_cast<std::uint32_t>(params.height));
+        Append16(out, params.planes);
+        Append16(out, params.bitCount);
+        Append32(out, params.compression);
+        const std::size_t rows = static_cast<std::size_t>(std::llabs(params.height));
+        Append32(out, static_cast<std::uint32_t>(StoredRowBytes(params.width, params.bitCount) * rows));
+        Append32(out, static_cast<std::uint32_t>(params.xPelsPerMeter));
+        Append32(out, static_cast<std::uint32_t>(params.yPelsPerMeter));
+        Append32(out, params.colorsUsed);
+        Append32(out, params.colorsImportant);
+        const bool masksFollow = params.headerSize == 40 && params.compression == 3;
+        if (params.headerSize >= 52 || masksFollow) {
+            Append32(out, params.redMask);
+            Append32(out, params.greenMask);
+            Append32(out, params.blueMask);
         }
     }
     // Pad to the declared header size. An absurd size (smaller than the
     // fields written, or far past them) is only written into the field.
-    const std::size_t headerEnd = infoStart + spec.headerSize;
+    const std::size_t headerEnd = infoStart + params.headerSize;
     if (out.size() < headerEnd && headerEnd - out.size() <= kMaxGap) {
         out.resize(headerEnd, 0);
     }
 
-    for (std::uint32_t colour : spec.palette) {
+    for (std::uint32_t colour : params.palette) {
         out.push_back(static_cast<std::uint8_t>(colour));
         out.push_back(static_cast<std::uint8_t>(colour >> 8));
         out.push_back(static_cast<std::uint8_t>(colour >> 16));
-        if (spec.headerSize != 12) {
+        if (params.headerSize != 12) {
             out.push_back(0);
         }
     }
 
-    const std::uint32_t offset = spec.pixelOffset.value_or(static_cast<std::uint32_t>(out.size()));
+    const std::uint32_t offset = params.pixelOffset.value_or(static_cast<std::uint32_t>(out.size()));
     if (out.size() < offset && offset - out.size() <= kMaxGap) {
         out.resize(offset, 0);
     }
     Set32(out, 10, offset);
-    if (spec.pixelData.empty()) {
-        const std::size_t rows = static_cast<std::size_t>(std::llabs(spec.height));
-        out.resize(out.size() + StoredRowBytes(spec.width, spec.bitCount) * rows, 0);
+    if (params.pixelData.empty()) {
+        const std::size_t rows = static_cast<std::size_t>(std::llabs(params.height));
+        out.resize(out.size() + StoredRowBytes(params.width, params.bitCount) * rows, 0);
     } else {
-        out.insert(out.end(), spec.pixelData.begin(), spec.pixelData.end());
+        out.insert(out.end(), params.pixelData.begin(), params.pixelData.end());
     }
     Set32(out, 2, static_cast<std::uint32_t>(out.size()));
     return out;
@@ -116,18 +116,18 @@ Bytes PatternPixels(std::int32_t width, std::int32_t height, std::uint32_t seed)
 
 Bytes BuildBmp24(std::int32_t width, std::int32_t height, const Bytes& pixels)
 {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
+    BmpParams params;
+    params.width = width;
+    params.height = height;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     const std::size_t stored = StoredRowBytes(width, 24);
-    spec.pixelData.assign(stored * static_cast<std::size_t>(height), 0);
+    params.pixelData.assign(stored * static_cast<std::size_t>(height), 0);
     for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
         for (std::size_t i = 0; i < rowBytes; ++i) {
-            spec.pixelData[row * stored + i] = pixels[row * rowBytes + i];
+            params.pixelData[row * stored + i] = pixels[row * rowBytes + i];
         }
     }
-    return BuildBmp(spec);
+    return BuildBmp(params);
 }
 
 std::uint32_t ReadLe32(const Bytes& bytes, std::size_t offset)

@@ -15,7 +15,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What a generated BMP file says about itself. Defaults give a valid
 // 16 x 16 24-bit file with a 40-byte header and zero pixels.
-struct BmpSpec
+struct BmpParams
 {
     std::int32_t width = 16;
     std::int32_t height = 16; // negative: top-down
@@ -45,8 +45,8 @@ struct BmpSpec
 // Stored length of one row, padding to 4 bytes included.
 [[nodiscard]] std::size_t StoredRowBytes(std::int32_t width, std::uint16_t bitCount);
 
-// The file bytes for `spec`. No consistency checks: a spec may describe a broken file.
-[[nodiscard]] Bytes BuildBmp(const BmpSpec& spec);
+// The file bytes for `params`. No consistency checks: the parameters may describe a broken file.
+[[nodiscard]] Bytes BuildBmp(const BmpParams& params);
 
 // A deterministic unpadded bottom-up 24-bit pixel buffer (blue, green, red).
 [[nodiscard]] Bytes PatternPixels(std::int32_t width, std::int32_t height, std::uint32_t seed = 1);

@@ -3,6 +3,7 @@
 #include "carrier/BmpReader.h"
 #include "carrier/BmpWriter.h"
 #include "carrier/Carrier.h"
+#include "carrier/HiddenWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -144,10 +145,9 @@ std::optional<std::string> ReadText(const std::string& path)
 void ForgeItemHeader(CCarrier& carrier, std::uint32_t index, std::uint32_t flags, std::uint32_t time)
 {
     // Header: 16 verifier bytes, then the time and the flags byte (4 buffer bytes per hidden byte).
-    const std::uint32_t offset = carrier.Item(index).m_nOffset;
-    carrier.m_nCursor = offset + 64;
-    carrier.WriteInt(time);
-    carrier.WriteByte(static_cast<std::uint8_t>(flags));
+    CHiddenWriter writer(carrier.Buffer(), carrier.BufferSize(), carrier.Item(index).m_nOffset + 64);
+    writer.WriteInt(time);
+    writer.WriteByte(static_cast<std::uint8_t>(flags));
 }
 
 } // namespace quillmere::test

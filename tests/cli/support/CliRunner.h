@@ -78,8 +78,17 @@ private:
     double m_started = 0;
 };
 
-// Runs the built quillmere-cli to its end (CliProcess::Start, then Wait).
+// Runs the built quillmere-cli to its end (CliProcess::Start, then Wait):
+// for what needs a process of its own (exit by a signal, limits, another
+// user, system calls refused, a terminal, two programs at once).
 [[nodiscard]] CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {},
                                const CliEnv& env = {}, const CliRunOptions& options = {});
+
+// Runs the command-line tool in this process, as quillmere-cli would run with
+// these arguments: `input` as its standard input, QUILLMERE_PASSWORD and TZ
+// from `env`, no terminal to ask on, options.workingDir as the current folder
+// while it runs. The other options need RunCli.
+[[nodiscard]] CliResult CallCli(const std::vector<std::string>& args, const std::string& input = {},
+                                const CliEnv& env = {}, const CliRunOptions& options = {});
 
 } // namespace quillmere::test

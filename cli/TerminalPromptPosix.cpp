@@ -84,16 +84,30 @@ void WriteAll(int fd, const char* text)
     }
 }
 
-} // namespace
+// The controlling terminal, /dev/tty.
+class CPosixTerminalPrompt final : public CTerminalPrompt
+{
+public:
+    CPosixTerminalPrompt() = default;
+    ~CPosixTerminalPrompt() override;
+    CPosixTerminalPrompt(const CPosixTerminalPrompt&) = delete;
+    CPosixTerminalPrompt& operator=(const CPosixTerminalPrompt&) = delete;
 
-CTerminalPrompt::~CTerminalPrompt()
+    [[nodiscard]] bool Open() override;
+    [[nodiscard]] bool Ask(const char* prompt, CPassword& password) override;
+
+private:
+    int m_fd = -1;
+};
+
+CPosixTerminalPrompt::~CPosixTerminalPrompt()
 {
     if (m_fd >= 0) {
         close(m_fd);
     }
 }
 
-bool CTerminalPrompt::Open()
+bool CPosixTerminalPrompt::Open()
 {
     if (m_fd < 0) {
         m_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -101,7 +115,7 @@ bool CTerminalPrompt::Open()
     return m_fd >= 0;
 }
 
-bool CTerminalPrompt::Ask(const char* prompt, CPassword& password)
+bool CPosixTerminalPrompt::Ask(const char* prompt, CPassword& password)
 {
     password.Clear();
     termios saved{};
@@ -146,6 +160,13 @@ bool CTerminalPrompt::Ask(const char* prompt, CPassword& password)
         password.Clear();
     }
     return ok;
+}
+
+} // namespace
+
+std::unique_ptr<CTerminalPrompt> CTerminalPrompt::System()
+{
+    return std::make_unique<CPosixTerminalPrompt>();
 }
 
 } // namespace quillmere

@@ -84,6 +84,10 @@ void Uninstall()
     }
 }
 
+// The thread's mask before its outermost hold, and how deep the holds go.
+thread_local sigset_t t_savedMask;
+thread_local int t_holds = 0;
+
 } // namespace
 
 int CTempFileCleanup::Register(const std::string& path)
@@ -117,17 +121,22 @@ void CTempFileCleanup::Unregister(int slot)
 
 CTempFileCleanup::HoldSignals::HoldSignals()
 {
+    if (t_holds++ > 0) {
+        return;
+    }
     sigset_t hold;
     sigemptyset(&hold);
     for (const int signal : kSignals) {
         sigaddset(&hold, signal);
     }
-    pthread_sigmask(SIG_BLOCK, &hold, &m_saved);
+    pthread_sigmask(SIG_BLOCK, &hold, &t_savedMask);
 }
 
 CTempFileCleanup::HoldSignals::~HoldSignals()
 {
-    pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+    if (--t_holds == 0) {
+        pthread_sigmask(SIG_SETMASK, &t_savedMask, nullptr);
+    }
 }
 
 } // namespace quillmere

@@ -16,20 +16,18 @@ CInputFile::~CInputFile()
 
 void CInputFile::Close()
 {
-    if (m_fd >= 0 && m_bOwned) {
+    if (m_fd >= 0) {
         close(m_fd);
     }
     m_fd = -1;
-    m_bOwned = false;
     m_bRegular = false;
     m_nSize = 0;
     m_stamp = FileStamp{};
 }
 
-void CInputFile::Adopt(int fd, bool owned)
+void CInputFile::Adopt(int fd)
 {
     m_fd = fd;
-    m_bOwned = owned;
     m_stamp = FileStamp::OfHandle(fd);
     struct stat info
     {};
@@ -67,7 +65,7 @@ CarrierError CInputFile::OpenRegular(const std::string& path)
     if (flags >= 0) {
         (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
-    Adopt(fd, true);
+    Adopt(fd);
     return CarrierError::None;
 }
 
@@ -94,15 +92,8 @@ CarrierError CInputFile::OpenStream(const std::string& path)
         close(fd);
         return CarrierError::SourceFileUnreadable;
     }
-    Adopt(fd, true);
+    Adopt(fd);
     return CarrierError::None;
-}
-
-void CInputFile::AttachStandardInput()
-{
-    Close();
-    m_nErrno = 0;
-    Adopt(STDIN_FILENO, false);
 }
 
 CarrierError CInputFile::Read(std::uint8_t* out, std::size_t capacity, std::size_t& got)

@@ -1,3 +1,26 @@
+// CAtomicFile on POSIX systems (Linux):
+//
+// - Where the system has unnamed files (O_TMPFILE), the data goes to a file
+//   without a name in the target's folder; Commit flushes it to disk and links
+//   it into place. Whatever ends the process before (a signal, SIGKILL, a power
+//   cut), no file is left. To replace a file it is linked under a short
+//   temporary name and renamed over the target at once, with SIGINT, SIGTERM
+//   and SIGHUP held off in between.
+// - Otherwise it goes to a file with a short temporary name (".qm" and eight
+//   characters, so a target name of 255 bytes works), removed on failure and on
+//   SIGINT, SIGTERM and SIGHUP (only SIGKILL can leave it; see CTempFileCleanup).
+// - Without replacing (Commit(false)), an existing target is never touched:
+//   the file is hard-linked into place, and where the file system has no hard
+//   links, renamed with RENAME_NOREPLACE, or else renamed over a placeholder
+//   created exclusively under the target's name.
+// - Where no temporary file can be made in the folder (it is read-only to the
+//   user) but the target itself may be written, the target is rewritten in
+//   place: space for the new length is reserved first and the signals above
+//   are held off until Commit, but a write error or SIGKILL in between leaves
+//   it damaged. The same happens when the target belongs to someone else whose
+//   ownership a new file could not keep.
+// - An existing target keeps its permission bits and, where allowed, owner; a
+//   new file gets 0666 less the umask. The administrator may write anything.
 #include "carrier/AtomicFile.h"
 
 #include <cerrno>
@@ -103,35 +126,50 @@ bool IsPermissionError(int error)
 
 } // namespace
 
+// The steps of writing a file on this system; the header names it only.
+struct CAtomicFile::Implementation
+{
+    static void Reset(CAtomicFile& self);
+    static CarrierError OpenFile(CAtomicFile& self, const std::string& path, LinkPolicy links,
+                                 std::uint64_t expectedSize);
+    static CarrierError OpenInPlace(CAtomicFile& self, std::uint64_t expectedSize);
+    static bool CommitUnnamed(CAtomicFile& self, bool replace, CarrierError& result);
+    // Where an unnamed file cannot be linked: copies it to a named temporary file.
+    static bool CopyToNamed(CAtomicFile& self);
+    static bool CommitNamed(CAtomicFile& self, bool replace, CarrierError& result);
+    static CarrierError CommitFile(CAtomicFile& self, bool replace);
+};
+
 CAtomicFile::~CAtomicFile()
 {
     Discard();
 }
 
-void CAtomicFile::Reset()
+void CAtomicFile::Implementation::Reset(CAtomicFile& self)
 {
-    m_strTemp.clear();
-    if (m_nCleanupSlot >= 0) {
-        CTempFileCleanup::Unregister(m_nCleanupSlot);
-        m_nCleanupSlot = -1;
+    self.m_strTemp.clear();
+    if (self.m_nCleanupSlot >= 0) {
+        CTempFileCleanup::Unregister(self.m_nCleanupSlot);
+        self.m_nCleanupSlot = -1;
     }
-    m_heldSignals.reset();
-    m_method = Method::None;
+    self.m_heldSignals.reset();
+    self.m_method = Method::None;
 }
 
 CarrierError CAtomicFile::Open(const std::string& path, LinkPolicy links, std::uint64_t expectedSize)
 {
     try {
-        return OpenFile(path, links, expectedSize);
+        return Implementation::OpenFile(*this, path, links, expectedSize);
     } catch (const std::bad_alloc&) {
         Discard();
         return CarrierError::OutOfMemory;
     }
 }
 
-CarrierError CAtomicFile::OpenFile(const std::string& path, LinkPolicy links, std::uint64_t expectedSize)
+CarrierError CAtomicFile::Implementation::OpenFile(CAtomicFile& self, const std::string& path, LinkPolicy links,
+                                                   std::uint64_t expectedSize)
 {
-    Discard();
+    self.Discard();
     if (path.empty()) {
         return CarrierError::WriteFailed;
     }
@@ -160,25 +198,25 @@ CarrierError CAtomicFile::OpenFile(const std::string& path, LinkPolicy links, st
         return IsPermissionError(errno) || errno == ETXTBSY ? CarrierError::TargetWriteProtected
                                                             : CarrierError::WriteFailed;
     }
-    m_strTarget = target;
-    m_strFolder = FolderOf(target);
+    self.m_strTarget = target;
+    self.m_strFolder = FolderOf(target);
 
     int fd = -1;
     if (CanLinkUnnamed()) {
         // Read and write: should it not be linkable, it is copied to a named file.
-        fd = open(m_strFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        m_method = Method::Unnamed;
+        fd = open(self.m_strFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        self.m_method = Method::Unnamed;
     }
     if (fd < 0) {
-        fd = CreateNamed(m_strFolder, m_strTemp, m_nCleanupSlot);
-        m_method = Method::Named;
+        fd = CreateNamed(self.m_strFolder, self.m_strTemp, self.m_nCleanupSlot);
+        self.m_method = Method::Named;
     }
     if (fd < 0) {
         const int error = errno;
-        Reset();
+        Reset(self);
         // A folder that takes no new file: a target that may be written is rewritten in place.
         if (exists && !replaceLink && IsPermissionError(error)) {
-            return OpenInPlace(expectedSize);
+            return OpenInPlace(self, expectedSize);
         }
         return CarrierError::WriteFailed;
     }
@@ -192,39 +230,39 @@ CarrierError CAtomicFile::OpenFile(const std::string& path, LinkPolicy links, st
             fstat(fd, &created) == 0 && created.st_uid == info.st_uid && created.st_gid == info.st_gid;
         if (!sameOwner && fchown(fd, info.st_uid, info.st_gid) != 0) {
             close(fd);
-            Discard();
-            return OpenInPlace(expectedSize);
+            self.Discard();
+            return OpenInPlace(self, expectedSize);
         }
         if (fchmod(fd, info.st_mode & 07777) != 0) {
             close(fd);
-            Discard();
+            self.Discard();
             return CarrierError::WriteFailed;
         }
     }
-    m_pFile = fdopen(fd, "wb");
-    if (m_pFile == nullptr) {
+    self.m_pFile = fdopen(fd, "wb");
+    if (self.m_pFile == nullptr) {
         close(fd);
-        Discard();
+        self.Discard();
         return CarrierError::WriteFailed;
     }
     return CarrierError::None;
 }
 
-CarrierError CAtomicFile::OpenInPlace(std::uint64_t expectedSize)
+CarrierError CAtomicFile::Implementation::OpenInPlace(CAtomicFile& self, std::uint64_t expectedSize)
 {
     // Held until Commit or Discard: an interrupt must not cut the rewrite in two.
-    m_heldSignals.emplace();
-    const int fd = open(m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    self.m_heldSignals.emplace();
+    const int fd = open(self.m_strTarget.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        Reset();
+        Reset(self);
         return IsPermissionError(error) ? CarrierError::TargetWriteProtected : CarrierError::WriteFailed;
     }
     struct stat info
     {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        Reset();
+        Reset(self);
         return CarrierError::TargetNotRegularFile;
     }
     // Room first, so that a full disk refuses the save before the old contents are touched.
@@ -233,25 +271,25 @@ CarrierError CAtomicFile::OpenInPlace(std::uint64_t expectedSize)
         const int reserved = fallocate(fd, 0, static_cast<off_t>(current), static_cast<off_t>(expectedSize - current));
         if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
             close(fd);
-            Reset();
+            Reset(self);
             return CarrierError::WriteFailed;
         }
     }
-    m_pFile = fdopen(fd, "wb");
-    if (m_pFile == nullptr) {
+    self.m_pFile = fdopen(fd, "wb");
+    if (self.m_pFile == nullptr) {
         close(fd);
-        Reset();
+        Reset(self);
         return CarrierError::WriteFailed;
     }
-    m_method = Method::InPlace;
+    self.m_method = Method::InPlace;
     return CarrierError::None;
 }
 
-bool CAtomicFile::CommitUnnamed(bool replace, CarrierError& result)
+bool CAtomicFile::Implementation::CommitUnnamed(CAtomicFile& self, bool replace, CarrierError& result)
 {
-    const std::string handle = HandlePath(fileno(m_pFile));
+    const std::string handle = HandlePath(fileno(self.m_pFile));
     if (!replace) {
-        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, m_strTarget.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, self.m_strTarget.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             return true;
         }
         if (errno == EEXIST) {
@@ -259,21 +297,21 @@ bool CAtomicFile::CommitUnnamed(bool replace, CarrierError& result)
             return false;
         }
         // Unnamed files but no links to them: go on with a named copy.
-        return CopyToNamed();
+        return CopyToNamed(self);
     }
     // Nothing puts an unnamed file over an existing name at once: it gets a
     // short name and is renamed over the target, with the signals that would
     // strand that name held off.
     const CTempFileCleanup::HoldSignals hold;
     for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::string temp = ShortName(m_strFolder);
+        const std::string temp = ShortName(self.m_strFolder);
         if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            return CopyToNamed();
+            return CopyToNamed(self);
         }
-        if (std::rename(temp.c_str(), m_strTarget.c_str()) == 0) {
+        if (std::rename(temp.c_str(), self.m_strTarget.c_str()) == 0) {
             return true;
         }
         unlink(temp.c_str());
@@ -282,14 +320,14 @@ bool CAtomicFile::CommitUnnamed(bool replace, CarrierError& result)
     return false;
 }
 
-bool CAtomicFile::CopyToNamed()
+bool CAtomicFile::Implementation::CopyToNamed(CAtomicFile& self)
 {
-    const int source = fileno(m_pFile);
-    const int fd = CreateNamed(m_strFolder, m_strTemp, m_nCleanupSlot);
+    const int source = fileno(self.m_pFile);
+    const int fd = CreateNamed(self.m_strFolder, self.m_strTemp, self.m_nCleanupSlot);
     if (fd < 0) {
         return false;
     }
-    m_method = Method::Named;
+    self.m_method = Method::Named;
     constexpr std::size_t kCopyBytes = std::size_t{1} << 20;
     const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBytes]);
     bool ok = buffer != nullptr;
@@ -323,10 +361,10 @@ bool CAtomicFile::CopyToNamed()
     return ok;
 }
 
-bool CAtomicFile::CommitNamed(bool replace, CarrierError& result)
+bool CAtomicFile::Implementation::CommitNamed(CAtomicFile& self, bool replace, CarrierError& result)
 {
-    const char* temp = m_strTemp.c_str();
-    const char* target = m_strTarget.c_str();
+    const char* temp = self.m_strTemp.c_str();
+    const char* target = self.m_strTarget.c_str();
     if (replace) {
         return std::rename(temp, target) == 0;
     }
@@ -366,46 +404,46 @@ bool CAtomicFile::CommitNamed(bool replace, CarrierError& result)
 CarrierError CAtomicFile::Commit(bool replace)
 {
     try {
-        return CommitFile(replace);
+        return Implementation::CommitFile(*this, replace);
     } catch (const std::bad_alloc&) {
         Discard();
         return CarrierError::OutOfMemory;
     }
 }
 
-CarrierError CAtomicFile::CommitFile(bool replace)
+CarrierError CAtomicFile::Implementation::CommitFile(CAtomicFile& self, bool replace)
 {
-    if (m_pFile == nullptr) {
+    if (self.m_pFile == nullptr) {
         return CarrierError::WriteFailed;
     }
-    const int fd = fileno(m_pFile);
-    bool ok = std::fflush(m_pFile) == 0 && std::ferror(m_pFile) == 0;
-    if (ok && m_method == Method::InPlace) {
-        const off_t length = ftello(m_pFile);
+    const int fd = fileno(self.m_pFile);
+    bool ok = std::fflush(self.m_pFile) == 0 && std::ferror(self.m_pFile) == 0;
+    if (ok && self.m_method == Method::InPlace) {
+        const off_t length = ftello(self.m_pFile);
         ok = length >= 0 && ftruncate(fd, length) == 0;
     }
     ok = ok && fsync(fd) == 0;
     CarrierError result = CarrierError::WriteFailed;
     bool linked = false;
-    if (ok && m_method == Method::Unnamed) {
+    if (ok && self.m_method == Method::Unnamed) {
         // On success the file is in place; a copy to a named file (method now Named) goes on below.
-        ok = CommitUnnamed(replace, result);
-        linked = ok && m_method == Method::Unnamed;
+        ok = CommitUnnamed(self, replace, result);
+        linked = ok && self.m_method == Method::Unnamed;
     }
-    const bool closed = std::fclose(m_pFile) == 0;
-    m_pFile = nullptr;
+    const bool closed = std::fclose(self.m_pFile) == 0;
+    self.m_pFile = nullptr;
     ok = ok && closed;
-    if (ok && !linked && m_method == Method::Named) {
-        ok = CommitNamed(replace, result);
+    if (ok && !linked && self.m_method == Method::Named) {
+        ok = CommitNamed(self, replace, result);
     }
-    if (m_method == Method::Named && !ok) {
-        unlink(m_strTemp.c_str());
+    if (self.m_method == Method::Named && !ok) {
+        unlink(self.m_strTemp.c_str());
     }
-    Reset();
+    Reset(self);
     if (!ok) {
         return result;
     }
-    SyncFolder(m_strFolder);
+    SyncFolder(self.m_strFolder);
     return CarrierError::None;
 }
 
@@ -418,7 +456,7 @@ void CAtomicFile::Discard()
     if (m_method == Method::Named && !m_strTemp.empty()) {
         unlink(m_strTemp.c_str());
     }
-    Reset();
+    Implementation::Reset(*this);
 }
 
 } // namespace quillmere
