@@ -44,7 +44,7 @@ std::vector<SniffCase> SniffCases()
     using namespace std::string_literals;
     return {
         {"PNG", test::SimpleRgbPng(16, 16), F::Png},
-        {"BMP", test::BuildBmp(test::BmpSpec{}), F::Bmp},
+        {"BMP", test::BuildBmp(test::BmpParams{}), F::Bmp},
         {"JPEG (JFIF)", Head("\xFF\xD8\xFF\xE0\x00\x10JFIF\0"s), F::Jpeg},
         {"JPEG (Exif)",
          Head("\xFF\xD8\xFF\xE1\x12\x34"

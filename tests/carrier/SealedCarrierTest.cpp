@@ -9,6 +9,7 @@
 #include "crypto/Md5.h"
 #include "tests/carrier/ItemTestKit.h"
 #include "tests/carrier/SealedTestKit.h"
+#include "tests/common/UnlockCount.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,10 @@ TEST(SealedInCarrierTest, ClassicEngineWalksPastNeverListsItAndRemovesAroundIt)
 
     const std::string password(kSealedPassword);
     for (const std::string& attempt : {password, password.substr(0, 15), password.substr(0, 16), std::string()}) {
-        EXPECT_EQ(carrier.UnlockItems(attempt), 0u) << attempt;
+        EXPECT_EQ(UnlockCount(carrier, attempt), 0u) << attempt;
     }
-    EXPECT_EQ(carrier.UnlockItems("alpha"), 1u);
-    EXPECT_EQ(carrier.UnlockItems("gamma"), 1u);
+    EXPECT_EQ(UnlockCount(carrier, "alpha"), 1u);
+    EXPECT_EQ(UnlockCount(carrier, "gamma"), 1u);
     EXPECT_FALSE(carrier.Item(1).m_bUnlocked);
     EXPECT_EQ(StoredBytes(carrier, 1), sealed);
 
@@ -101,7 +102,7 @@ TEST(SealedInCarrierTest, ClassicEngineWalksPastNeverListsItAndRemovesAroundIt)
     ASSERT_NO_FATAL_FAILURE(SaveAndReload(carrier, dir, "last.bmp"));
     ASSERT_EQ(carrier.ItemCount(), 1u);
     EXPECT_EQ(carrier.Item(0).m_nOffset, CARRIER_DATA_START);
-    EXPECT_EQ(carrier.UnlockItems("gamma"), 1u);
+    EXPECT_EQ(UnlockCount(carrier, "gamma"), 1u);
     EXPECT_EQ(AsText(ReadContent(carrier, 0)), "gamma content");
 }
 

@@ -6,7 +6,7 @@
 #include "carrier/SealedItem.h"
 #include "carrier/Carrier.h"
 #include "carrier/ItemHeader.h"
-#include "carrier/PasswordBlock.h"
+#include "crypto/PasswordVerifier.h"
 #include "carrier/SealedLayout.h"
 #include "crypto/VerifierTransform.h"
 #include "tests/carrier/SealedTestKit.h"
@@ -321,7 +321,7 @@ TEST(SealedMarkerTest, NoPasswordCanProduceTheMarkerAsVerifier)
         for (char& ch : password) {
             ch = static_cast<char>(1 + rng() % 255);
         }
-        const PasswordBlock verifier = MakePasswordVerifier(password);
+        const PasswordBlock verifier = ComputePasswordVerifier(password);
         ASSERT_FALSE(IsSealedVerifier(verifier.data())) << password;
         topBitSet += (verifier[15] & 0x80) != 0 ? 1 : 0;
     }
@@ -336,7 +336,7 @@ TEST(SealedMarkerTest, OnlyTheFullMarkerIsSealed)
 {
     Bytes item = KatBytes();
     ASSERT_TRUE(IsSealedVerifier(item.data()));
-    const PasswordBlock classic = MakePasswordVerifier("alpha");
+    const PasswordBlock classic = ComputePasswordVerifier("alpha");
     std::copy(classic.begin(), classic.end(), item.begin());
     SealedContents contents;
     const std::uint64_t before = SealKeyDerivationCount();
