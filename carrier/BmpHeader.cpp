@@ -103,7 +103,7 @@ CarrierError ParseBmpLayout(const std::uint8_t* head, std::size_t headSize, std:
     if (height < 0) {
         return CarrierError::TopDown;
     }
-    if (width < 16 || height < 16) {
+    if (width < static_cast<std::int32_t>(MIN_PICTURE_SIDE) || height < static_cast<std::int32_t>(MIN_PICTURE_SIDE)) {
         return CarrierError::TooSmall;
     }
     if (compression == kCompressionNone) {

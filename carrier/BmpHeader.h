@@ -1,6 +1,7 @@
 #pragma once
 
 #include "carrier/CarrierError.h"
+#include "carrier/PictureLimits.h"
 
 #include <array>
 #include <cstddef>
@@ -27,11 +28,11 @@ struct BmpLayout
     std::uint32_t tableEntryBytes = 4; // 3 after a core header
 };
 
-// The largest picture accepted: 2^28 pixels (16384 x 16384, a 768 MiB pixel
-// buffer). Its saved 24-bit file always fits the format's 32-bit size fields:
-// a row of w >= 16 pixels takes at most 3w + 3 <= 3.1875w bytes, so the
-// file is at most 54 + 3.1875 x 2^28 bytes, about 856 MB.
-constexpr std::uint64_t MAX_PICTURE_PIXELS = std::uint64_t{1} << 28;
+// The largest picture (PictureLimits.h) saved as a 24-bit file always fits
+// the format's 32-bit size fields: a row of w >= 16 pixels takes at most
+// 3w + 3 <= 3.1875w bytes, so the file is at most 54 + 3.1875 x 2^28 bytes,
+// about 856 MB.
+static_assert(MIN_PICTURE_SIDE >= 16, "the bound below counts on rows of at least 16 pixels");
 static_assert(54 + (MAX_PICTURE_PIXELS * 51 + 15) / 16 <= 0xFFFFFFFFu, "a 24-bit file of the largest picture fits");
 
 // Headers, bit-field masks and the part of the colour table that can be

@@ -57,6 +57,10 @@ public:
     [[nodiscard]] std::uint16_t FileBitCount() const { return m_hBitmap.image.fileBitCount; }
     // The format of the file as loaded.
     [[nodiscard]] CarrierFormat Format() const { return m_hBitmap.format; }
+    // Whether the picture is transparent (a PNG with an alpha channel or
+    // tRNS). Its alpha plane is kept beside the buffer and written back when
+    // saved as PNG; a BMP cannot hold it.
+    [[nodiscard]] bool HasAlpha() const { return m_hBitmap.alpha != nullptr; }
     [[nodiscard]] std::uint32_t BufferSize() const { return m_nBufferSize; }
     // Buffer offset just past the last item, where the next one would begin.
     [[nodiscard]] std::uint32_t DataEnd() const { return m_nDataEnd; }
@@ -132,6 +136,11 @@ public:
     {
         return SaveBitmapFile(path, CarrierFormat::Bmp, error);
     }
+    // Writes the picture to `path` in `format` as it stands: without unsaved
+    // changes the buffer goes out exactly as loaded (items and all; a picture
+    // that holds no carrier, or a damaged one, stays what it was); with
+    // unsaved changes it is saved as SaveBitmapFile saves it.
+    [[nodiscard]] bool ConvertBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error = nullptr);
 
 private:
     struct KnownFile
@@ -140,6 +149,8 @@ private:
         FileStamp m_stamp;
     };
 
+    // Both saves; `seal` writes count and digest into the buffer first.
+    [[nodiscard]] bool WritePictureFile(const std::string& path, CarrierFormat format, bool seal, CarrierError* error);
     // Takes a picture just read (from `known`, when it came from a file) as the carrier's.
     [[nodiscard]] bool AdoptPicture(CarrierPicture& picture, std::vector<KnownFile> known, CarrierError* error);
     void ScanItems();

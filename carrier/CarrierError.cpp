@@ -14,7 +14,7 @@ const char* CarrierErrorText(CarrierError error)
     case CarrierError::FileRead:
         return "the file cannot be read";
     case CarrierError::NotBmp:
-        return "not a BMP file";
+        return "not a BMP or PNG picture";
     case CarrierError::Truncated:
         return "file is truncated";
     case CarrierError::BadHeader:

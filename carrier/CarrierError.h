@@ -11,7 +11,7 @@ enum class CarrierError
     FileOpen,          // the file cannot be opened
     NotRegularFile,    // a FIFO, device, socket or folder where a picture file is expected
     FileRead,          // reading it failed
-    NotBmp,            // no "BM" signature or not a BMP at all
+    NotBmp,            // no "BM" signature or not a BMP at all (nor a PNG, when the format was sniffed)
     Truncated,         // headers, colour table or pixel rows run past the end of the file
     BadHeader,         // header fields that make no sense (sizes, planes, ...)
     HeaderUnsupported, // an info header kind we do not read

@@ -5,17 +5,28 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace quillmere {
 
 bool CCarrier::SaveBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error)
 {
+    return WritePictureFile(path, format, true, error);
+}
+
+bool CCarrier::ConvertBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error)
+{
+    return WritePictureFile(path, format, m_bModified, error);
+}
+
+bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, bool seal, CarrierError* error)
+{
     if (!m_bLoaded || m_nBufferSize < CARRIER_DATA_START) {
         return Fail(error, CarrierError::NotLoaded);
     }
+    const std::uint64_t knownSize = CarrierPictureFileSize(m_hBitmap, format);
     CAtomicFile file;
-    const CarrierError opened =
-        file.Open(path, CAtomicFile::LinkPolicy::Follow, CarrierPictureFileSize(m_hBitmap, format));
+    const CarrierError opened = file.Open(path, CAtomicFile::LinkPolicy::Follow, knownSize);
     if (opened != CarrierError::None) {
         return Fail(error, opened);
     }
@@ -30,13 +41,31 @@ bool CCarrier::SaveBitmapFile(const std::string& path, CarrierFormat format, Car
         return Fail(error, code);
     };
 
-    // The count first: the digest covers it.
-    CHiddenWriter(m_pBuffer.get(), m_nBufferSize, CARRIER_COUNT_OFFSET).WriteInt(m_nItemCount);
-    if (!StoreDigest(m_pBuffer.get(), m_nBufferSize)) {
-        return fail(CarrierError::WriteFailed);
+    if (seal) {
+        // The count first: the digest covers it.
+        CHiddenWriter(m_pBuffer.get(), m_nBufferSize, CARRIER_COUNT_OFFSET).WriteInt(m_nItemCount);
+        if (!StoreDigest(m_pBuffer.get(), m_nBufferSize)) {
+            return fail(CarrierError::WriteFailed);
+        }
     }
     CarrierError written = CarrierError::None;
-    if (!WriteCarrierPicture(file.Stream(), m_hBitmap, m_pBuffer.get(), format, &written)) {
+    if (knownSize == 0 && file.WriteMethod() == CAtomicFile::Method::InPlace) {
+        // A rewrite in place reserves room for the whole file before it
+        // changes a byte; a compressed format's length is known only once it
+        // is encoded, so it is encoded in memory first.
+        std::vector<std::uint8_t> encoded;
+        if (!EncodeCarrierPicture(m_hBitmap, m_pBuffer.get(), format, encoded, &written)) {
+            return fail(written);
+        }
+        file.Discard();
+        const CarrierError reopened = file.Open(path, CAtomicFile::LinkPolicy::Follow, encoded.size());
+        if (reopened != CarrierError::None) {
+            return fail(reopened);
+        }
+        if (std::fwrite(encoded.data(), 1, encoded.size(), file.Stream()) != encoded.size()) {
+            return fail(CarrierError::WriteFailed);
+        }
+    } else if (!WriteCarrierPicture(file.Stream(), m_hBitmap, m_pBuffer.get(), format, &written)) {
         return fail(written);
     }
     const CarrierError committed = file.Commit();

@@ -21,6 +21,7 @@
 #include "carrier/PngConvert.h"
 #include "carrier/SpngContext.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -53,6 +54,76 @@ int ReadFromMemory(spng_ctx* /*ctx*/, void* user, void* out, std::size_t length)
     std::memcpy(out, source->data + source->offset, length);
     source->offset += length;
     return 0;
+}
+
+// A regular file read in pieces of kFilePieceBytes: the library asks for a
+// few bytes at a time (chunk headers, CRCs), and the file is never held whole.
+constexpr std::size_t kFilePieceBytes = std::size_t{64} << 10;
+
+struct FileSource
+{
+    CInputFile* file;
+    std::uint64_t size;
+    std::uint64_t offset; // of the next byte the library gets
+    std::unique_ptr<std::uint8_t[]> piece;
+    std::uint64_t pieceOffset; // file offset of piece[0]
+    std::size_t pieceLength;
+    bool pastEnd;
+    CarrierError readError;
+};
+
+int ReadFromFile(spng_ctx* /*ctx*/, void* user, void* out, std::size_t length)
+{
+    auto* source = static_cast<FileSource*>(user);
+    if (source->size - source->offset < length) {
+        source->pastEnd = true;
+        return SPNG_IO_EOF;
+    }
+    auto* to = static_cast<std::uint8_t*>(out);
+    while (length > 0) {
+        const std::uint64_t inPiece = source->offset - source->pieceOffset;
+        if (source->offset >= source->pieceOffset && inPiece < source->pieceLength) {
+            const std::size_t take = std::min(length, source->pieceLength - static_cast<std::size_t>(inPiece));
+            std::memcpy(to, source->piece.get() + inPiece, take);
+            to += take;
+            length -= take;
+            source->offset += take;
+            continue;
+        }
+        // A request larger than a piece goes straight into the library's buffer.
+        if (length >= kFilePieceBytes) {
+            source->readError = source->file->ReadAt(source->offset, to, length);
+            if (source->readError != CarrierError::None) {
+                return SPNG_IO_ERROR;
+            }
+            source->offset += length;
+            return 0;
+        }
+        const std::size_t next =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kFilePieceBytes, source->size - source->offset));
+        source->readError = source->file->ReadAt(source->offset, source->piece.get(), next);
+        if (source->readError != CarrierError::None) {
+            source->pieceLength = 0;
+            return SPNG_IO_ERROR;
+        }
+        source->pieceOffset = source->offset;
+        source->pieceLength = next;
+    }
+    return 0;
+}
+
+const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The signature first: the library reads the header with it and would call
+// any short file truncated, whatever it holds. `head` holds the file's first
+// min(size, 8) bytes.
+CarrierError CheckSignature(const std::uint8_t* head, std::uint64_t size)
+{
+    const std::size_t compared = size < 8 ? static_cast<std::size_t>(size) : 8;
+    if (head == nullptr || size == 0 || std::memcmp(head, kSignature, compared) != 0) {
+        return CarrierError::NotPng;
+    }
+    return size < 8 ? CarrierError::Truncated : CarrierError::None;
 }
 
 CarrierError FromSpng(int error)
@@ -105,7 +176,7 @@ unsigned SamplesPerPixel(std::uint8_t colorType)
     }
 }
 
-CarrierError CheckSize(const spng_ihdr& ihdr, std::size_t fileSize, const PngLimits& limits)
+CarrierError CheckSize(const spng_ihdr& ihdr, std::uint64_t fileSize, const PngLimits& limits)
 {
     if (ihdr.width < limits.minSide || ihdr.height < limits.minSide) {
         return CarrierError::TooSmall;
@@ -117,7 +188,7 @@ CarrierError CheckSize(const spng_ihdr& ihdr, std::size_t fileSize, const PngLim
     }
     // At most 2^28 pixels of at most 64 bits here.
     const std::uint64_t pixelBytes = (pixels * SamplesPerPixel(ihdr.color_type) * ihdr.bit_depth + 7) / 8;
-    if (std::uint64_t{fileSize} * kDeflateMaxRatio < pixelBytes) {
+    if (fileSize < (pixelBytes + kDeflateMaxRatio - 1) / kDeflateMaxRatio) {
         return CarrierError::Truncated;
     }
     return CarrierError::None;
@@ -233,20 +304,11 @@ CarrierError DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, int format, std::u
     return FromSpng(spng_decode_chunks(ctx));
 }
 
-} // namespace
-
-CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image, const PngLimits& limits)
+// Decodes the file the library reads through `read` from `source`; `pastEnd`
+// tells whether it asked for bytes past the file's end.
+CarrierError Decode(spng_rw_fn* read, void* source, const bool& pastEnd, std::uint64_t fileSize, PngImage& image,
+                    const PngLimits& limits)
 {
-    // The signature first: the library reads the header with it and would
-    // call any short file truncated, whatever it holds.
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data == nullptr || size == 0 || std::memcmp(data, kSignature, size < 8 ? size : 8) != 0) {
-        return CarrierError::NotPng;
-    }
-    if (size < 8) {
-        return CarrierError::Truncated;
-    }
-    MemorySource source{data, size, 0, false};
     SpngContext ctx(spng_ctx_new(0));
     if (!ctx) {
         return CarrierError::OutOfMemory;
@@ -256,8 +318,8 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
     if (effective.minSide == 0) {
         effective.minSide = 1;
     }
-    if (effective.maxPixels > PNG_MAX_PICTURE_PIXELS) {
-        effective.maxPixels = PNG_MAX_PICTURE_PIXELS;
+    if (effective.maxPixels > MAX_PICTURE_PIXELS) {
+        effective.maxPixels = MAX_PICTURE_PIXELS;
     }
     if (effective.maxMetadataBytes > PNG_MAX_METADATA_BYTES) {
         effective.maxMetadataBytes = PNG_MAX_METADATA_BYTES;
@@ -271,7 +333,7 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
         spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(maxSide), static_cast<std::uint32_t>(maxSide)) !=
             SPNG_OK ||
         spng_set_chunk_limits(ctx.get(), effective.maxMetadataBytes, effective.maxMetadataBytes) != SPNG_OK ||
-        spng_set_png_stream(ctx.get(), ReadFromMemory, &source) != SPNG_OK) {
+        spng_set_png_stream(ctx.get(), read, source) != SPNG_OK) {
         return CarrierError::OutOfMemory;
     }
     spng_ihdr ihdr{};
@@ -279,7 +341,7 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
     if (result != CarrierError::None) {
         return result;
     }
-    result = CheckSize(ihdr, size, effective);
+    result = CheckSize(ihdr, fileSize, effective);
     if (result != CarrierError::None) {
         return result;
     }
@@ -308,7 +370,7 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
         return CarrierError::OutOfMemory;
     }
     result = DecodeRows(ctx.get(), ihdr, format, pixels.get(), alpha.get());
-    if (result == CarrierError::None && source.pastEnd) {
+    if (result == CarrierError::None && pastEnd) {
         result = CarrierError::Truncated;
     }
     if (result != CarrierError::None) {
@@ -330,6 +392,45 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
     image.alpha = std::move(alpha);
     image.metadata = std::move(metadata);
     return CarrierError::None;
+}
+
+} // namespace
+
+CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image, const PngLimits& limits)
+{
+    const CarrierError signature = CheckSignature(data, size);
+    if (signature != CarrierError::None) {
+        return signature;
+    }
+    MemorySource source{data, size, 0, false};
+    return Decode(ReadFromMemory, &source, source.pastEnd, size, image, limits);
+}
+
+CarrierError ReadPngFile(CInputFile& file, PngImage& image, const PngLimits& limits)
+{
+    if (!file.IsOpen() || !file.IsRegular()) {
+        return CarrierError::NotRegularFile;
+    }
+    const std::uint64_t size = file.Size();
+    std::uint8_t head[8] = {};
+    const std::size_t headSize = size < 8 ? static_cast<std::size_t>(size) : 8;
+    const CarrierError headRead = file.ReadAt(0, head, headSize);
+    if (headRead != CarrierError::None) {
+        return headRead;
+    }
+    const CarrierError signature = CheckSignature(head, size);
+    if (signature != CarrierError::None) {
+        return signature;
+    }
+    FileSource source{
+        &file, size, 0,     std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[kFilePieceBytes]),
+        0,     0,    false, CarrierError::None};
+    if (!source.piece) {
+        return CarrierError::OutOfMemory;
+    }
+    const CarrierError decoded = Decode(ReadFromFile, &source, source.pastEnd, size, image, limits);
+    // The library reports a failed read as its own error; the file's is the one to tell.
+    return source.readError != CarrierError::None ? source.readError : decoded;
 }
 
 } // namespace quillmere

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "carrier/CarrierError.h"
+#include "carrier/InputFile.h"
+#include "carrier/PictureLimits.h"
 
 #include <array>
 #include <cstddef>
@@ -11,11 +13,6 @@
 #include <vector>
 
 namespace quillmere {
-
-// The size rules of BMP carriers, for PNG alike: at least 16 x 16 pixels and
-// at most 2^28 pixels (16384 x 16384). The same values as the BMP reader's.
-constexpr std::uint32_t PNG_MIN_SIDE = 16;
-constexpr std::uint64_t PNG_MAX_PICTURE_PIXELS = std::uint64_t{1} << 28;
 
 // Memory the PNG library may spend on the ancillary chunks it keeps while
 // reading (text, profiles, ...), all of them together; more is refused with
@@ -84,8 +81,8 @@ struct PngImage
 // them with small files. Maximums above the defaults are taken as the defaults.
 struct PngLimits
 {
-    std::uint32_t minSide = PNG_MIN_SIDE;
-    std::uint64_t maxPixels = PNG_MAX_PICTURE_PIXELS;
+    std::uint32_t minSide = MIN_PICTURE_SIDE;
+    std::uint64_t maxPixels = MAX_PICTURE_PIXELS;
     std::size_t maxMetadataBytes = PNG_MAX_METADATA_BYTES;
 };
 
@@ -96,5 +93,9 @@ struct PngLimits
 // `image` is untouched.
 [[nodiscard]] CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image,
                                    const PngLimits& limits = PngLimits{});
+
+// The same from an opened regular file, read in pieces as the library asks
+// for them (the file is never held whole). A failed read is FileRead.
+[[nodiscard]] CarrierError ReadPngFile(CInputFile& file, PngImage& image, const PngLimits& limits = PngLimits{});
 
 } // namespace quillmere
