@@ -55,6 +55,11 @@ int CCliApp::Fail(CliStreams& io, int status, const std::string& message)
     return status;
 }
 
+void CCliApp::Warn(CliStreams& io, const std::string& message)
+{
+    io.err << "quillmere-cli: warning: " << PrintableText(message) << '\n';
+}
+
 int CCliApp::PrintCommandUsage(CliStreams& io, const std::string& command)
 {
     if (const CliCommand* found = Find(command)) {

@@ -40,7 +40,7 @@ struct CliStreams
 struct CliCommand
 {
     const char* name;
-    const char* usage;   // arguments after the name, e.g. "CARRIER.bmp [--json]"
+    const char* usage;   // arguments after the name, e.g. "CARRIER [--json]"
     const char* summary; // one line for the overview
     const char* about;   // what COMMAND --help says the command does
     const char* options; // its options, one a line: "  --name VALUE   what it does" (--password-file and --help follow)
@@ -66,6 +66,8 @@ public:
     // "quillmere-cli: <message>" on standard error, one line with its control
     // characters replaced (it may hold names from a carrier); returns `status`.
     static int Fail(CliStreams& io, int status, const std::string& message);
+    // "quillmere-cli: warning: <message>" on standard error, replaced as Fail's; the command goes on.
+    static void Warn(CliStreams& io, const std::string& message);
     // The command's usage line and its help text on standard output (its --help); returns CLI_EXIT_OK.
     static int PrintCommandUsage(CliStreams& io, const std::string& command);
     // Whether `word` asks for help (-h, --help).

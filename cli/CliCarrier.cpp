@@ -91,14 +91,37 @@ int CCliCarrier::LoadForWriting(CCarrier& carrier, const std::string& path, CInp
     return CLI_EXIT_OK;
 }
 
-int CCliCarrier::Save(CCarrier& carrier, const std::string& path, CliStreams& io)
+namespace {
+
+int Saved(bool saved, CarrierError error, const CCarrier& carrier, const std::string& path, CarrierFormat format,
+          CliStreams& io)
 {
-    CarrierError error = CarrierError::None;
-    if (!carrier.SaveBitmapFile(path, &error)) {
+    if (!saved) {
         const int status = error == CarrierError::OutOfMemory ? CLI_EXIT_MEMORY : CLI_EXIT_WRITE;
         return CCliApp::Fail(io, status, "Error Saving File! " + path + ": " + CarrierErrorText(error));
     }
+    if (format == CarrierFormat::Bmp && carrier.HasAlpha()) {
+        CCliApp::Warn(io, path + ": a BMP file cannot hold transparency; the picture was saved without it");
+    }
     return CLI_EXIT_OK;
+}
+
+} // namespace
+
+int CCliCarrier::Save(CCarrier& carrier, const std::string& path, CliStreams& io)
+{
+    CarrierError error = CarrierError::None;
+    const CarrierFormat format = CarrierFormatForPath(path);
+    const bool saved = carrier.SaveBitmapFile(path, format, &error);
+    return Saved(saved, error, carrier, path, format, io);
+}
+
+int CCliCarrier::SaveConverted(CCarrier& carrier, const std::string& path, CliStreams& io)
+{
+    CarrierError error = CarrierError::None;
+    const CarrierFormat format = CarrierFormatForPath(path);
+    const bool saved = carrier.ConvertBitmapFile(path, format, &error);
+    return Saved(saved, error, carrier, path, format, io);
 }
 
 int CCliCarrier::RefuseStandardOutput(const std::string& out, const char* command, CliStreams& io)

@@ -40,8 +40,13 @@ public:
     // A writer already at work is waited for briefly; then exit 5.
     [[nodiscard]] static int LoadForWriting(CCarrier& carrier, const std::string& path, CInputFile& lock,
                                             CliStreams& io);
-    // "Error Saving File!" with the path and the reason: exit 5 (7 for want of memory).
+    // Saves the carrier to `path` in the format its name asks for (PNG for
+    // ".png" in any case, else BMP). "Error Saving File!" with the path and
+    // the reason: exit 5 (7 for want of memory). A transparent picture saved
+    // as BMP loses its transparency: said on standard error, not refused.
     [[nodiscard]] static int Save(CCarrier& carrier, const std::string& path, CliStreams& io);
+    // The same for convert: the picture as it stands, items and all (CCarrier::ConvertBitmapFile).
+    [[nodiscard]] static int SaveConverted(CCarrier& carrier, const std::string& path, CliStreams& io);
     // A directory index in decimal digits; false for anything else or one past 32 bits.
     [[nodiscard]] static bool ParseIndex(const std::string& text, std::uint32_t& index);
     // Exit 1 for an output of "-": a carrier is written to a file, never to standard output.

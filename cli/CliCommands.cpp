@@ -3,6 +3,7 @@
 // COMMAND --help print; the manual page and the shell completion follow them
 // (scripts/package-check.sh checks that they agree).
 #include "cli/CliApp.h"
+#include "cli/ConvertCommand.h"
 #include "cli/ExtractCommand.h"
 #include "cli/HideCommand.h"
 #include "cli/InfoCommand.h"
@@ -14,7 +15,12 @@ namespace quillmere {
 const std::vector<CliCommand>& CliCommands()
 {
     static const std::vector<CliCommand> kCommands = {
-        {"extract", "CARRIER.bmp --item N [-o PATH] [--force] [--password-file FILE]",
+        {"convert", "CARRIER -o OUT", "write the carrier as PNG or BMP, items and all",
+         "Writes the carrier unchanged, items and all, to OUT: as PNG when OUT's name ends in .png\n"
+         "(in any case), else as a 24-bit BMP. Needs no password. A transparent PNG written as BMP\n"
+         "loses its transparency (a warning says so).\n",
+         "  -o OUT                where to write it (required; may be CARRIER itself)\n", false, &RunConvertCommand},
+        {"extract", "CARRIER --item N [-o PATH] [--force] [--password-file FILE]",
          "write an unlocked item's message or file out",
          "Writes an item unlocked by the password out: a message's text to standard output, a file\n"
          "under the last part of its stored name into the current folder. An existing file is\n"
@@ -24,33 +30,35 @@ const std::vector<CliCommand>& CliCommands()
          "  --force               replace PATH when it exists\n",
          true, &RunExtractCommand},
         {"hide",
-         "CARRIER.bmp -o OUT.bmp (--message SUBJECT [--text TEXT | --text-file FILE] | --file PATH) "
+         "CARRIER -o OUT (--message SUBJECT [--text TEXT | --text-file FILE] | --file PATH) "
          "[--password-file FILE]",
          "hide a message or a file under a password",
          "Hides a message (a subject and a text) or a whole file under a password and saves the\n"
-         "carrier as a 24-bit BMP to OUT.bmp, which may be the carrier itself. A file's name is\n"
-         "stored as its title. Asked on the terminal, the password is asked twice.\n",
-         "  -o OUT.bmp            where to save the carrier (required)\n"
+         "carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP), which may be the\n"
+         "carrier itself. A file's name is stored as its title. Asked on the terminal, the password\n"
+         "is asked twice.\n",
+         "  -o OUT                where to save the carrier (required)\n"
          "  --message SUBJECT     hide a message with this subject (1 to 255 bytes)\n"
          "  --text TEXT           the message's text (empty without it)\n"
          "  --text-file FILE      read the message's text from FILE ('-': standard input)\n"
          "  --file PATH           hide this file\n",
          true, &RunHideCommand},
-        {"info", "CARRIER.bmp [--json]", "show the picture's size, capacity and the space its items use",
-         "Shows the picture's size, its bits per pixel, how many bytes it can hide, how many\n"
-         "items it holds and the space they use. Needs no password.\n",
+        {"info", "CARRIER [--json]", "show the picture's format, size, capacity and the space its items use",
+         "Shows the picture's format (BMP or PNG, and for a PNG whether it is transparent), its\n"
+         "size, its bits per pixel, how many bytes it can hide, how many items it holds and the\n"
+         "space they use. Needs no password.\n",
          "  --json                one JSON object instead of the table\n", false, &RunInfoCommand},
-        {"list", "CARRIER.bmp [--json] [--password-file FILE]", "list the items hidden under a password",
+        {"list", "CARRIER [--json] [--password-file FILE]", "list the items hidden under a password",
          "Lists the items hidden under the password: index, date, kind, length and title. Items\n"
          "of other passwords stay invisible; a password that opens nothing lists nothing.\n",
          "  --json                one JSON object with an \"items\" array instead of the table\n", true,
          &RunListCommand},
-        {"remove", "CARRIER.bmp --item N -o OUT.bmp [--password-file FILE]",
-         "remove an unlocked item and save the carrier",
+        {"remove", "CARRIER --item N -o OUT [--password-file FILE]", "remove an unlocked item and save the carrier",
          "Removes an item unlocked by the password; the items behind it move up to close the gap.\n"
-         "Saves the carrier as a 24-bit BMP to OUT.bmp, which may be the carrier itself.\n",
+         "Saves the carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP), which may be\n"
+         "the carrier itself.\n",
          "  --item N              the item's directory index, as list shows it (required)\n"
-         "  -o OUT.bmp            where to save the carrier (required)\n",
+         "  -o OUT                where to save the carrier (required)\n",
          true, &RunRemoveCommand},
     };
     return kCommands;

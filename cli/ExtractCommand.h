@@ -4,7 +4,7 @@
 
 namespace quillmere {
 
-// quillmere-cli extract CARRIER.bmp --item N [-o PATH] [--force]: writes an
+// quillmere-cli extract CARRIER --item N [-o PATH] [--force]: writes an
 // unlocked item's content out: a message's text to standard output, a file
 // under its stored name in the current folder, either to PATH with -o.
 int RunExtractCommand(const std::vector<std::string>& args, CliStreams& io);

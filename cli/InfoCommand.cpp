@@ -13,10 +13,25 @@ namespace {
 
 constexpr const char* kName = "info";
 
+const char* FormatName(CarrierFormat format, bool upper)
+{
+    switch (format) {
+    case CarrierFormat::Png:
+        return upper ? "PNG" : "png";
+    case CarrierFormat::Bmp:
+        break;
+    }
+    return upper ? "BMP" : "bmp";
+}
+
 void WriteJson(const CCarrier& carrier, std::ostream& out)
 {
     CJsonWriter json(out);
     json.BeginObject();
+    json.Key("format");
+    json.String(FormatName(carrier.Format(), false));
+    json.Key("alpha");
+    json.Bool(carrier.HasAlpha());
     json.Key("width");
     json.Int(carrier.Width());
     json.Key("height");
@@ -57,10 +72,15 @@ void WriteJson(const CCarrier& carrier, std::ostream& out)
 
 void WritePlain(const CCarrier& carrier, std::ostream& out)
 {
-    out << "Width:          " << carrier.Width() << " pixels\n"
+    out << "Format:         " << FormatName(carrier.Format(), true) << '\n'
+        << "Width:          " << carrier.Width() << " pixels\n"
         << "Height:         " << carrier.Height() << " pixels\n"
-        << "Bits per pixel: " << carrier.FileBitCount() << '\n'
-        << "Capacity:       " << carrier.Capacity() << " bytes\n"
+        << "Bits per pixel: " << carrier.FileBitCount() << '\n';
+    // Only a PNG can be transparent.
+    if (carrier.Format() == CarrierFormat::Png) {
+        out << "Alpha:          " << (carrier.HasAlpha() ? "yes" : "no") << '\n';
+    }
+    out << "Capacity:       " << carrier.Capacity() << " bytes\n"
         << "Items:          " << carrier.ItemCount() << '\n'
         << "Used:           " << carrier.UsedBytes() << " bytes\n"
         << "Free:           " << carrier.FreeBytes() << " bytes\n";

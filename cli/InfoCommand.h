@@ -4,7 +4,7 @@
 
 namespace quillmere {
 
-// quillmere-cli info CARRIER.bmp [--json]: the picture's size and depth, the
+// quillmere-cli info CARRIER [--json]: the picture's format, size and depth, the
 // capacity of its item area and how much of it the items found use.
 int RunInfoCommand(const std::vector<std::string>& args, CliStreams& io);
 

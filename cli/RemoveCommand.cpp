@@ -29,7 +29,7 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
         return status;
     }
     if (out == nullptr || out->empty()) {
-        return CCliApp::UsageError(io, kName, "no output file given (-o OUT.bmp)");
+        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
     }
     status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
     if (status != CLI_EXIT_OK) {

@@ -4,7 +4,7 @@
 
 namespace quillmere {
 
-// quillmere-cli remove CARRIER.bmp --item N -o OUT.bmp: removes an unlocked
+// quillmere-cli remove CARRIER --item N -o OUT: removes an unlocked
 // item and saves the carrier as OUT (which may be CARRIER itself).
 int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io);
 

@@ -53,8 +53,11 @@ TEST_F(InfoTest, JsonDescribesCarrierAndItems)
     for (const auto& member : info.object) {
         keys.insert(member.first);
     }
-    EXPECT_EQ(keys, (std::set<std::string>{"width", "height", "bits_per_pixel", "buffer_size", "data_end", "item_count",
-                                           "capacity", "free", "digest_valid", "items"}));
+    EXPECT_EQ(keys, (std::set<std::string>{"format", "alpha", "width", "height", "bits_per_pixel", "buffer_size",
+                                           "data_end", "item_count", "capacity", "free", "digest_valid", "items"}));
+    EXPECT_EQ(info["format"].text, "bmp");
+    EXPECT_EQ(info["alpha"].kind, JsonValue::Kind::Bool);
+    EXPECT_FALSE(info["alpha"].boolean);
     EXPECT_EQ(info["width"].text, "64");
     EXPECT_EQ(info["height"].text, "48");
     EXPECT_EQ(info["bits_per_pixel"].text, "24");
@@ -112,6 +115,7 @@ TEST_F(InfoTest, PlainSummary)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::uint32_t used = (m_sizes[0] + m_sizes[1]) / 4;
     const std::string expected[] = {
+        "Format:         BMP\n",
         "Width:          64 pixels\n",
         "Height:         48 pixels\n",
         "Bits per pixel: 24\n",
@@ -123,16 +127,49 @@ TEST_F(InfoTest, PlainSummary)
     for (const std::string& line : expected) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "in:\n" << result.out;
     }
+    EXPECT_EQ(result.out.find("Alpha:"), std::string::npos) << "a BMP is never transparent";
+}
+
+// The same table for PNG carriers: the format, and whether the picture is transparent.
+TEST_F(InfoTest, PngCarriersSayFormatAndAlpha)
+{
+    for (const bool transparent : {false, true}) {
+        const std::string path = m_dir.File(transparent ? "clear.PNG" : "opaque.png");
+        ASSERT_TRUE(test::WritePngPicture(path, 64, 48, transparent));
+        const auto plain = test::CallCli({"info", path});
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        const std::string lines[] = {
+            "Format:         PNG\n",
+            std::string("Bits per pixel: ") + (transparent ? "32" : "24") + "\n",
+            std::string("Alpha:          ") + (transparent ? "yes" : "no") + "\n",
+            "Capacity:       2284 bytes\n",
+        };
+        for (const std::string& line : lines) {
+            EXPECT_NE(plain.out.find(line), std::string::npos) << line << "in:\n" << plain.out;
+        }
+        const auto json = test::CallCli({"info", path, "--json"});
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        const auto parsed = test::ParseJson(json.out);
+        ASSERT_TRUE(parsed.has_value()) << json.out;
+        EXPECT_EQ((*parsed)["format"].text, "png");
+        EXPECT_EQ((*parsed)["alpha"].kind, JsonValue::Kind::Bool);
+        EXPECT_EQ((*parsed)["alpha"].boolean, transparent);
+    }
 }
 
 TEST_F(InfoTest, UnreadableFilesFailWithReason)
 {
     ASSERT_TRUE(test::WriteIndexedPicture(m_dir.File("rle.bmp"), 16, 16, true));
     ASSERT_TRUE(test::WriteBytes(m_dir.File("text.bmp"), {'h', 'e', 'l', 'l', 'o'}));
+    // A JPEG under a PNG's name: judged by what it is, not by its name.
+    ASSERT_TRUE(test::WriteBytes(m_dir.File("photo.png"), {0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}));
+    ASSERT_TRUE(test::WriteBytes(m_dir.File("cut.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0}));
     const std::pair<std::string, std::string> cases[] = {
+        {m_dir.File("photo.png"), "unsupported picture format: hidden items need a lossless BMP or PNG picture"},
+        {m_dir.File("cut.png"), "truncated"},
         {m_dir.File("rle.bmp"), "RLE-compressed BMP is not supported"},
         {m_dir.File("missing.bmp"), "the file cannot be opened"},
-        {m_dir.File("text.bmp"), "not a BMP file"},
+        {m_dir.File("text.bmp"), "not a BMP or PNG picture"},
     };
     for (const auto& [path, reason] : cases) {
         for (const char* json : {"", "--json"}) {
@@ -169,11 +206,11 @@ TEST(CliUsageTest, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.rfind("usage: quillmere-cli", 0), 0U) << result.out;
-        EXPECT_NE(result.out.find("info CARRIER.bmp [--json]"), std::string::npos);
+        EXPECT_NE(result.out.find("info CARRIER [--json]"), std::string::npos);
     }
     const auto info = test::CallCli({"info", "--help"});
     EXPECT_EQ(info.exitCode, 0);
-    EXPECT_EQ(info.out.rfind("usage: quillmere-cli info CARRIER.bmp [--json]\n", 0), 0U) << info.out;
+    EXPECT_EQ(info.out.rfind("usage: quillmere-cli info CARRIER [--json]\n", 0), 0U) << info.out;
 
     const auto version = test::CallCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -4,6 +4,7 @@
 #include "carrier/BmpWriter.h"
 #include "carrier/Carrier.h"
 #include "carrier/HiddenWriter.h"
+#include "carrier/PngWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,33 @@ void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
     }
 }
 
+std::vector<std::uint8_t> PatternBytes(std::size_t count, std::uint32_t seed)
+{
+    std::vector<std::uint8_t> bytes(count);
+    std::uint32_t state = seed;
+    for (auto& b : bytes) {
+        state = state * 1103515245U + 12345U;
+        b = static_cast<std::uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
 } // namespace
+
+bool WritePngPicture(const std::string& path, std::int32_t width, std::int32_t height, bool transparent,
+                     std::uint32_t seed)
+{
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::vector<std::uint8_t> bgr = PatternBytes(pixels * 3, seed);
+    std::vector<std::uint8_t> alpha(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        alpha[i] = static_cast<std::uint8_t>(i % static_cast<std::size_t>(width) * 255 /
+                                             static_cast<std::size_t>(width > 1 ? width - 1 : 1));
+    }
+    std::vector<std::uint8_t> png;
+    const PngPicture picture{width, height, bgr.data(), transparent ? alpha.data() : nullptr, nullptr};
+    return EncodePng(picture, png) == CarrierError::None && WriteBytes(path, png);
+}
 
 CliTempDir::CliTempDir()
 {
@@ -48,12 +75,7 @@ bool WritePicture(const std::string& path, std::int32_t width, std::int32_t heig
     image.xPelsPerMeter = 2835;
     image.yPelsPerMeter = 2835;
     image.pixelSize = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 3;
-    std::vector<std::uint8_t> pixels(image.pixelSize);
-    std::uint32_t state = seed;
-    for (auto& b : pixels) {
-        state = state * 1103515245U + 12345U;
-        b = static_cast<std::uint8_t>(state >> 16);
-    }
+    const std::vector<std::uint8_t> pixels = PatternBytes(image.pixelSize, seed);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;

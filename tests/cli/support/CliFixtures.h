@@ -32,6 +32,11 @@ private:
 [[nodiscard]] bool WritePicture(const std::string& path, std::int32_t width, std::int32_t height,
                                 std::uint32_t seed = 1);
 
+// Writes an 8-bit RGB PNG with the same pattern of pixels as WritePicture,
+// or an RGBA one (alpha rising along each row) when `transparent`.
+[[nodiscard]] bool WritePngPicture(const std::string& path, std::int32_t width, std::int32_t height,
+                                   bool transparent = false, std::uint32_t seed = 1);
+
 // Writes an 8-bit picture (4-entry colour table, or RLE8-compressed header when `rle`).
 [[nodiscard]] bool WriteIndexedPicture(const std::string& path, std::int32_t width, std::int32_t height,
                                        bool rle = false);

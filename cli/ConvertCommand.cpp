@@ -1,0 +1,39 @@
+#include "cli/ConvertCommand.h"
+
+#include "carrier/Carrier.h"
+#include "cli/CliArgs.h"
+#include "cli/CliCarrier.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char* kName = "convert";
+
+} // namespace
+
+int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
+{
+    CCliArgs parsed;
+    int status = CLI_EXIT_OK;
+    if (!CCliCarrier::ParseArgs(args, {{"-o", true}}, kName, parsed, io, status)) {
+        return status;
+    }
+    const std::string* out = parsed.Value("-o");
+    if (out == nullptr || out->empty()) {
+        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
+    }
+    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    CCarrier carrier;
+    CInputFile lock; // held until the picture is written: OUT may be CARRIER itself
+    status = CCliCarrier::LoadForWriting(carrier, parsed.Positional().front(), lock, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    return CCliCarrier::SaveConverted(carrier, *out, io);
+}
+
+} // namespace quillmere
