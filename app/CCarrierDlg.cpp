@@ -229,8 +229,12 @@ QString DroppedBitmap(const QMimeData* data)
     const QUrl url = data->urls().first();
     if (!url.isLocalFile())
         return QString();
+    // Offered by name; once dropped, the file's first bytes decide how it is read.
     const QString path = url.toLocalFile();
-    return path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ? path : QString();
+    return path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ||
+                   path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
+               ? path
+               : QString();
 }
 
 } // namespace

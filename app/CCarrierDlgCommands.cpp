@@ -32,6 +32,16 @@ const char* const kChangedOnDiskQuestion =
     QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
                       "This file was changed by another program since it was opened.\n\nDo you want to replace it?");
 
+// Asked before a transparent picture is saved as BMP.
+const char* const kTransparencyQuestion = QT_TRANSLATE_NOOP(
+    "quillmere::CCarrierDlg", "A BMP file cannot keep this picture's transparency.\n\nDo you want to save it without "
+                              "transparency?");
+
+// Shown when the picture is in a format that cannot hold hidden items.
+const char* const kUnsupportedFormat =
+    QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "Error Open File!\n\nHidden items need a lossless BMP or PNG "
+                                                "picture; this picture is in another format.");
+
 } // namespace
 
 void CCarrierDlg::OnOutBarNotify(int wParam, int lParam)
@@ -72,9 +82,17 @@ bool CCarrierDlg::SettleUnsavedChanges()
 
 bool CCarrierDlg::SaveBitmapFile()
 {
+    // Both formats, the one the carrier came from chosen; the name decides (".png": PNG, else BMP).
+    const QStringList filters = {tr("Bitmap File (*.bmp)"), tr("PNG Picture (*.png)")};
     const QString path =
-        Prompt::SaveFile(this, tr("Save Bitmap File"), tr("Bitmap File (*.bmp)"), QStringLiteral("bmp"), QString());
+        Prompt::SaveFileAs(this, tr("Save Bitmap File"), filters, m_carrier.Format() == CarrierFormat::Png ? 1 : 0);
     if (path.isEmpty())
+        return false;
+    const CarrierFormat format = CarrierFormatForPath(LocalPath(path));
+    // A BMP has no place for transparency: dropped only when the user says so.
+    if (format == CarrierFormat::Bmp && m_carrier.HasAlpha() &&
+        Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kTransparencyQuestion),
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     // Saving would lose the other program's work: only when the user says so.
     if (m_carrier.ChangedOnDisk(LocalPath(path)) &&
@@ -84,7 +102,7 @@ bool CCarrierDlg::SaveBitmapFile()
     bool bSaved = false;
     {
         CWaitCursor wait;
-        bSaved = m_carrier.SaveBitmapFile(LocalPath(path));
+        bSaved = m_carrier.SaveBitmapFile(LocalPath(path), format);
     }
     if (!bSaved) {
         Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Error Saving File!"));
@@ -122,12 +140,14 @@ void CCarrierDlg::OnOpenDropped(const QString& path)
 void CCarrierDlg::OpenCarrierFile(const QString& path)
 {
     bool bLoaded = false;
+    CarrierError error = CarrierError::None;
     {
         CWaitCursor wait;
-        bLoaded = m_carrier.LoadBitmapFile(LocalPath(path));
+        bLoaded = m_carrier.LoadBitmapFile(LocalPath(path), &error);
     }
     if (!bLoaded) {
-        Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Error Open File!"));
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"),
+                        error == CarrierError::UnsupportedFormat ? tr(kUnsupportedFormat) : tr("Error Open File!"));
         return;
     }
     m_preview.Invalidate();

@@ -6,11 +6,11 @@
 
 namespace quillmere {
 
-// What the open dialog shows about the selected picture.
+// What the open dialog shows about the selected picture (a BMP or a PNG).
 struct BmpPreviewData
 {
-    QImage image;     // the picture as drawn; null when nothing can be previewed
-    int bitCount = 0; // bits per pixel as the file's own header declares them
+    QImage image;   // the picture as drawn; null when nothing can be previewed
+    QString colors; // the colour text, from the file's own header
     qint64 fileSize = 0;
 };
 
@@ -21,14 +21,22 @@ QRect ThumbnailRect(const QRect& box, int width, int height);
 
 // "Colors: ..." by the header's bits per pixel; empty for depths without a name.
 QString ColorsText(int bitCount);
+// The same for a PNG, by its IHDR bit depth and colour type; empty for
+// combinations the format does not allow.
+QString PngColorsText(int bitDepth, int colorType);
 // "Size: N KB", N the byte count divided by 1024, rounded down.
 QString SizeText(qint64 bytes);
 
 // Reads the bits per pixel from a BMP file's own header; 0 when it is no BMP header.
 int ReadBmpBitCount(const QString& path);
 
-// Loads a BMP file for the preview; false (and data cleared) when it cannot be
-// previewed: missing, a folder, another file type, damaged.
+// Reads the bit depth and colour type from a PNG file's header; false when it
+// has no PNG header.
+bool ReadPngKind(const QString& path, int& bitDepth, int& colorType);
+
+// Loads a BMP or PNG file for the preview, whichever its first bytes show
+// (never by its name); false (and data cleared) when it cannot be previewed:
+// missing, a folder, another file type, damaged.
 bool LoadPreviewBitmap(const QString& path, BmpPreviewData& data);
 
 } // namespace quillmere

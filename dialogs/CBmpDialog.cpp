@@ -21,11 +21,14 @@ bool s_bDisplayPreview = true;
 
 } // namespace
 
-CBmpDialog::CBmpDialog(QWidget* parent)
-    : QFileDialog(parent, tr("Open Bitmap File"), QString(), tr("Bitmap File (*.bmp)"))
+CBmpDialog::CBmpDialog(QWidget* parent) : QFileDialog(parent, tr("Open Bitmap File"))
 {
     setObjectName(QStringLiteral("bmpDialog"));
     setOption(QFileDialog::DontUseNativeDialog);
+    // Both carrier formats at first; each alone on request.
+    const QString allPictures = tr("All Pictures (*.bmp *.png)");
+    setNameFilters({tr("Bitmap File (*.bmp)"), tr("PNG Picture (*.png)"), allPictures});
+    selectNameFilter(allPictures);
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);
     setDefaultSuffix(QStringLiteral("bmp"));
@@ -128,7 +131,7 @@ void CBmpDialog::ShowPreview(const QString& path)
     m_pThumb->SetImage(preview.image);
     m_pWidth->setText(tr("Width: %1 pixels").arg(preview.image.width()));
     m_pHeight->setText(tr("Height: %1 pixels").arg(preview.image.height()));
-    m_pColors->setText(ColorsText(preview.bitCount));
+    m_pColors->setText(preview.colors);
     m_pSize->setText(SizeText(preview.fileSize));
 }
 

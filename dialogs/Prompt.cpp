@@ -9,8 +9,10 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QQueue>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QSplitter>
@@ -125,6 +127,50 @@ QString Prompt::SaveFile(QWidget* parent, const QString& title, const QString& f
     dlg.setDefaultSuffix(defaultSuffix);
     if (!initialName.isEmpty())
         dlg.selectFile(initialName);
+    SizeFileDialog(dlg);
+    return RunFileDialog(dlg);
+}
+
+namespace {
+
+// "png" of "PNG Picture (*.png)"; empty when the filter names no single extension.
+QString FilterSuffix(const QString& filter)
+{
+    static const QRegularExpression kSuffix(QStringLiteral("\\(\\*\\.(\\w+)\\)$"));
+    return kSuffix.match(filter).captured(1);
+}
+
+} // namespace
+
+QString Prompt::SaveFileAs(QWidget* parent, const QString& title, const QStringList& filters, int selected)
+{
+    QString path;
+    if (TakeFileAnswer(path))
+        return path;
+    QFileDialog dlg(parent, title);
+    dlg.setObjectName(QStringLiteral("saveFileDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setNameFilters(filters);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    const QString first = filters.value(selected);
+    dlg.selectNameFilter(first);
+    dlg.setDefaultSuffix(FilterSuffix(first));
+    auto* nameEdit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, nameEdit, filters](const QString& filter) {
+        const QString suffix = FilterSuffix(filter);
+        dlg.setDefaultSuffix(suffix);
+        if (nameEdit == nullptr || suffix.isEmpty())
+            return;
+        const QString name = nameEdit->text();
+        for (const QString& other : filters) {
+            const QString otherSuffix = QLatin1Char('.') + FilterSuffix(other);
+            if (otherSuffix.size() > 1 && name.endsWith(otherSuffix, Qt::CaseInsensitive)) {
+                nameEdit->setText(name.left(name.size() - otherSuffix.size() + 1) + suffix);
+                break;
+            }
+        }
+    });
     SizeFileDialog(dlg);
     return RunFileDialog(dlg);
 }

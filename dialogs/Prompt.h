@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QFileDialog;
 class QFont;
@@ -29,6 +30,12 @@ public:
     // Save dialog that asks before overwriting; empty when cancelled.
     static QString SaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& defaultSuffix,
                             const QString& initialName);
+
+    // Save dialog offering several file kinds, each filter "Text (*.ext)",
+    // `selected` chosen at first. A name typed without an extension takes the
+    // chosen filter's; choosing another filter changes the extension of a name
+    // typed with one of theirs. Empty when cancelled.
+    static QString SaveFileAs(QWidget* parent, const QString& title, const QStringList& filters, int selected);
 
     // The filter that shows "All Files (*.*)" and lists every file, also those without a dot in their name.
     static QString AllFilesFilter();

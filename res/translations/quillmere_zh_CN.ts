@@ -171,6 +171,54 @@
         <source>Height: %1 pixels</source>
         <translation>高度：%1 像素</translation>
     </message>
+    <message>
+        <source>Colors: 4 (Gray)</source>
+        <translation>颜色：4（灰度）</translation>
+    </message>
+    <message>
+        <source>Colors: 16 (Gray)</source>
+        <translation>颜色：16（灰度）</translation>
+    </message>
+    <message>
+        <source>Colors: 256 (Gray)</source>
+        <translation>颜色：256（灰度）</translation>
+    </message>
+    <message>
+        <source>Colors: 16 Bits (Gray)</source>
+        <translation>颜色：16 位（灰度）</translation>
+    </message>
+    <message>
+        <source>Colors: 48 Bits</source>
+        <translation>颜色：48 位</translation>
+    </message>
+    <message>
+        <source>Colors: 2</source>
+        <translation>颜色：2</translation>
+    </message>
+    <message>
+        <source>Colors: 4</source>
+        <translation>颜色：4</translation>
+    </message>
+    <message>
+        <source>Colors: 256 (Gray + Alpha)</source>
+        <translation>颜色：256（灰度 + 透明度）</translation>
+    </message>
+    <message>
+        <source>Colors: 16 Bits (Gray + Alpha)</source>
+        <translation>颜色：16 位（灰度 + 透明度）</translation>
+    </message>
+    <message>
+        <source>Colors: 64 Bits</source>
+        <translation>颜色：64 位</translation>
+    </message>
+    <message>
+        <source>All Pictures (*.bmp *.png)</source>
+        <translation>所有图片 (*.bmp *.png)</translation>
+    </message>
+    <message>
+        <source>PNG Picture (*.png)</source>
+        <translation>PNG 图片 (*.png)</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CCarrierDlg</name>
@@ -342,6 +390,26 @@ Do you want to replace it?</source>
         <source>banner.svg</source>
         <extracomment>The banner picture&apos;s file name; a translation names its own picture, with the motto in its language.</extracomment>
         <translation>banner_zh_CN.svg</translation>
+    </message>
+    <message>
+        <source>A BMP file cannot keep this picture&apos;s transparency.
+
+Do you want to save it without transparency?</source>
+        <translation>BMP 文件无法保留此图片的透明度。
+
+是否不带透明度保存？</translation>
+    </message>
+    <message>
+        <source>Error Open File!
+
+Hidden items need a lossless BMP or PNG picture; this picture is in another format.</source>
+        <translation>打开文件出错！
+
+隐藏的信息需要无损的 BMP 或 PNG 图片；此图片是其他格式。</translation>
+    </message>
+    <message>
+        <source>PNG Picture (*.png)</source>
+        <translation>PNG 图片 (*.png)</translation>
     </message>
 </context>
 <context>

@@ -105,6 +105,11 @@ QString Bmpsuite(const char* name)
     return QStringLiteral(QUILLMERE_BMPSUITE_DIR "/") + QString::fromLatin1(name);
 }
 
+QString Pngsuite(const char* name)
+{
+    return QStringLiteral(QUILLMERE_PNGSUITE_DIR "/png/") + QString::fromLatin1(name);
+}
+
 QStringList Labels(const QWidget& dlg)
 {
     QStringList texts;
@@ -191,6 +196,41 @@ private slots:
             QCOMPARE(SizeText(bytes), text);
     }
 
+    // A PNG's colour text comes from its depth and colour type; the texts of
+    // the BMP depths where they mean the same.
+    void pngColourTexts()
+    {
+        const struct
+        {
+            int depth, type;
+            const char* text;
+        } kCases[] = {
+            {1, 0, "Colors: 2 (Mono)"},
+            {2, 0, "Colors: 4 (Gray)"},
+            {4, 0, "Colors: 16 (Gray)"},
+            {8, 0, "Colors: 256 (Gray)"},
+            {16, 0, "Colors: 16 Bits (Gray)"},
+            {8, 2, "Colors: 24 Bits"},
+            {16, 2, "Colors: 48 Bits"},
+            {1, 3, "Colors: 2"},
+            {2, 3, "Colors: 4"},
+            {4, 3, "Colors: 16"},
+            {8, 3, "Colors: 256"},
+            {8, 4, "Colors: 256 (Gray + Alpha)"},
+            {16, 4, "Colors: 16 Bits (Gray + Alpha)"},
+            {8, 6, "Colors: 32 Bits"},
+            {16, 6, "Colors: 64 Bits"},
+            // What the format does not allow.
+            {4, 2, ""},
+            {16, 3, ""},
+            {4, 6, ""},
+            {8, 5, ""},
+            {3, 0, ""},
+        };
+        for (const auto& c : kCases)
+            QCOMPARE(PngColorsText(c.depth, c.type), QString::fromLatin1(c.text));
+    }
+
     void loadsWhatCanBePreviewed_data()
     {
         QTest::addColumn<QString>("file"); // a name in the fixture folder, or a bmpsuite path
@@ -210,7 +250,24 @@ private slots:
         QTest::newRow("corpus, 1-bit") << Bmpsuite("g/pal1.bmp") << QSize(127, 64) << "Colors: 2 (Mono)" << QRgb(0);
         QTest::newRow("corpus, absurd dimensions") << Bmpsuite("b/reallybig.bmp") << QSize() << QString() << QRgb(0);
         QTest::newRow("corpus, bad bit count") << Bmpsuite("b/badbitcount.bmp") << QSize() << QString() << QRgb(0);
-        QTest::newRow("png renamed .bmp") << "picture.bmp" << QSize() << QString() << QRgb(0);
+        // The first bytes decide, not the name.
+        QTest::newRow("png named .bmp") << "picture.bmp" << QSize(4, 4) << "Colors: 24 Bits" << qRgb(7, 8, 9);
+        QTest::newRow("png, transparent") << "clear.png" << QSize(3, 2) << "Colors: 32 Bits" << qRgba(10, 20, 30, 40);
+        QTest::newRow("corpus png, grey 1-bit")
+            << Pngsuite("basn0g01.png") << QSize(32, 32) << "Colors: 2 (Mono)" << QRgb(0);
+        QTest::newRow("corpus png, grey 16-bit")
+            << Pngsuite("basn0g16.png") << QSize(32, 32) << "Colors: 16 Bits (Gray)" << QRgb(0);
+        QTest::newRow("corpus png, palette 2-bit")
+            << Pngsuite("basn3p02.png") << QSize(32, 32) << "Colors: 4" << QRgb(0);
+        QTest::newRow("corpus png, grey + alpha")
+            << Pngsuite("basn4a08.png") << QSize(32, 32) << "Colors: 256 (Gray + Alpha)" << QRgb(0);
+        QTest::newRow("corpus png, RGB 16-bit, interlaced")
+            << Pngsuite("basi2c16.png") << QSize(32, 32) << "Colors: 48 Bits" << QRgb(0);
+        QTest::newRow("corpus png, RGBA 16-bit")
+            << Pngsuite("basn6a16.png") << QSize(32, 32) << "Colors: 64 Bits" << QRgb(0);
+        QTest::newRow("corpus png, bad signature") << Pngsuite("xs1n0g01.png") << QSize() << QString() << QRgb(0);
+        QTest::newRow("png header only") << "cut.png" << QSize() << QString() << QRgb(0);
+        QTest::newRow("jpeg named .png") << "photo.png" << QSize() << QString() << QRgb(0);
         QTest::newRow("truncated header") << "cut.bmp" << QSize() << QString() << QRgb(0);
         QTest::newRow("text file") << "notes.bmp" << QSize() << QString() << QRgb(0);
         QTest::newRow("folder") << "folder.bmp" << QSize() << QString() << QRgb(0);
@@ -223,7 +280,8 @@ private slots:
         QFETCH(QString, colors);
         QFETCH(QRgb, pixel);
         // The corpus is part of the repository: a file missing from it fails, even in the rows that expect no preview.
-        if (file.startsWith(QStringLiteral(QUILLMERE_BMPSUITE_DIR)))
+        if (file.startsWith(QStringLiteral(QUILLMERE_BMPSUITE_DIR)) ||
+            file.startsWith(QStringLiteral(QUILLMERE_PNGSUITE_DIR)))
             QVERIFY2(QFileInfo(file).isFile(), qPrintable(QStringLiteral("missing from the corpus: ") + file));
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -240,10 +298,20 @@ private slots:
         WriteFile(dir, "rgb16.bmp", MakeBmp(3, 2, 16, 0, {}, [](int, int) { return quint32(qRgb(255, 0, 0)); }));
         WriteFile(dir, "rgb24.bmp", SolidBmp(50, 20, qRgb(200, 30, 40)));
         WriteFile(dir, "rgb32.bmp", MakeBmp(2, 2, 32, 0, {}, [](int, int) { return quint32(qRgb(1, 2, 3)); }));
-        QBuffer png;
-        png.open(QIODevice::WriteOnly);
-        QImage(4, 4, QImage::Format_RGB32).save(&png, "PNG");
-        WriteFile(dir, "picture.bmp", png.data());
+        const auto encoded = [](const QImage& image, const char* format) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return buffer.data();
+        };
+        QImage opaque(4, 4, QImage::Format_RGB32);
+        opaque.fill(qRgb(7, 8, 9));
+        WriteFile(dir, "picture.bmp", encoded(opaque, "PNG"));
+        QImage clear(3, 2, QImage::Format_ARGB32);
+        clear.fill(qRgba(10, 20, 30, 40));
+        WriteFile(dir, "clear.png", encoded(clear, "PNG"));
+        WriteFile(dir, "cut.png", encoded(opaque, "PNG").left(33));
+        WriteFile(dir, "photo.png", encoded(opaque, "JPG"));
         WriteFile(dir, "cut.bmp", SolidBmp(8, 8, qRgb(1, 1, 1)).left(30));
         WriteFile(dir, "notes.bmp", "just some text, not a picture");
         QVERIFY(QDir(dir.path()).mkdir("folder.bmp"));
@@ -257,10 +325,12 @@ private slots:
             return;
         }
         QCOMPARE(data.image.size(), size);
-        QCOMPARE(ColorsText(data.bitCount), colors);
+        QCOMPARE(data.colors, colors);
         QCOMPARE(data.fileSize, QFileInfo(path).size());
-        if (!QFileInfo(file).isAbsolute())
+        if (!QFileInfo(file).isAbsolute()) {
             QCOMPARE(QColor(data.image.pixel(0, 0)), QColor(pixel));
+            QCOMPARE(qAlpha(data.image.pixel(0, 0)), qAlpha(pixel));
+        }
     }
 
     void sizeCountsWholeKilobytesOfTheFile()
@@ -328,6 +398,16 @@ private slots:
         QVERIFY(qAbs((drawn.top() - thumb->contentsRect().top()) - (thumb->contentsRect().bottom() - drawn.bottom())) <=
                 1);
         QCOMPARE(QColor(thumb->grab().toImage().pixel(drawn.center())), QColor(200, 30, 40));
+
+        // A PNG beside it shows under the first filter, with its own figures.
+        QImage pngImage(30, 40, QImage::Format_RGB32);
+        pngImage.fill(qRgb(5, 100, 220));
+        const QString png = dir.filePath("photo.png");
+        QVERIFY(pngImage.save(png, "PNG"));
+        ClickEntry(dlg, png);
+        QTRY_COMPARE(Labels(dlg), QStringList({"Width: 30 pixels", "Height: 40 pixels", "Colors: 24 Bits",
+                                               QStringLiteral("Size: %1 KB").arg(QFileInfo(png).size() / 1024)}));
+        QCOMPARE(thumb->Image().size(), QSize(30, 40));
 
         ClickEntry(dlg, dir.filePath("sub"));
         QTRY_VERIFY(AllEmpty(Labels(dlg)));
@@ -405,7 +485,11 @@ private slots:
         ModalDriver driver;
         driver.On<CBmpDialog>([&](CBmpDialog& d) {
             QCOMPARE(d.windowTitle(), QStringLiteral("Open Bitmap File"));
-            QCOMPARE(d.nameFilters(), QStringList{QStringLiteral("Bitmap File (*.bmp)")});
+            QCOMPARE(d.nameFilters(),
+                     QStringList({QStringLiteral("Bitmap File (*.bmp)"), QStringLiteral("PNG Picture (*.png)"),
+                                  QStringLiteral("All Pictures (*.bmp *.png)")}));
+            // Both carrier formats show at first.
+            QCOMPARE(d.selectedNameFilter(), QStringLiteral("All Pictures (*.bmp *.png)"));
             QCOMPARE(d.defaultSuffix(), QStringLiteral("bmp"));
             QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
             QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
