@@ -7,6 +7,7 @@
 #include "carrier/Carrier.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
+#include "tests/common/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,56 @@ TEST_F(WriteProtection, WritableTargetInAClosedFolderIsRewrittenInPlace)
     const auto written = RunAsNobody({"extract", target, "--item", "0", "-o", extracted, "--force"});
     ASSERT_EQ(written.exitCode, 0) << written.err;
     EXPECT_EQ(test::ReadText(extracted), "hidden text");
+}
+
+// A PNG's length is known only once it is encoded; rewritten in place, it is
+// encoded first so that its room is reserved before the old file is touched.
+TEST_F(WriteProtection, PngTargetInAClosedFolderIsRewrittenInPlace)
+{
+    const std::string target = Folder("closed-png", false) + "/target.png";
+    ASSERT_EQ(test::CallCli({"convert", m_dir.File("with-item.bmp"), "-o", target}).exitCode, 0);
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    const Identity identity = IdentityOf(target);
+    for (const char* args : {"hide", "remove"}) {
+        const auto result = std::string(args) == "hide"
+                                ? RunAsNobody({"hide", target, "-o", target, "--message", "second", "--text", "more"})
+                                : RunAsNobody({"remove", target, "--item", "0", "-o", target});
+        ASSERT_EQ(result.exitCode, 0) << args << ": " << result.err;
+        EXPECT_EQ(IdentityOf(target).inode, identity.inode) << args;
+        EXPECT_EQ(test::ReadText(target).value_or("").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << args;
+    }
+    EXPECT_EQ(ItemsIn(target), 1u);
+}
+
+// The reason for encoding first: on a disk without room for the new PNG the
+// rewrite is refused before a byte of the old file changes.
+TEST_F(WriteProtection, PngRewrittenInPlaceOnAFullDiskStaysAsItWas)
+{
+    const test::SmallTmpfs disk(m_dir.File("tiny"));
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    }
+    ASSERT_EQ(chmod(disk.Path().c_str(), 0755), 0); // no new file can be made there
+    // A flat picture makes a small PNG; 100 KB of noise in its low bits makes a large one.
+    ASSERT_TRUE(test::WriteFlatPicture(m_dir.File("flat.bmp"), 400, 400));
+    const std::string target = disk.Path() + "/target.png";
+    ASSERT_EQ(test::CallCli({"convert", m_dir.File("flat.bmp"), "-o", target}).exitCode, 0);
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    std::vector<std::uint8_t> noise(100000);
+    std::uint32_t state = 5;
+    for (auto& b : noise) {
+        state = state * 1664525U + 1013904223U;
+        b = static_cast<std::uint8_t>(state >> 24);
+    }
+    ASSERT_TRUE(test::WriteBytes(m_dir.File("noise.bin"), noise));
+    ASSERT_EQ(chmod(m_dir.File("noise.bin").c_str(), 0644), 0);
+    const auto before = test::ReadText(target);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_LT(before->size(), std::size_t{8000});
+
+    const auto result = RunAsNobody({"hide", target, "-o", target, "--file", m_dir.File("noise.bin")});
+    EXPECT_EQ(result.exitCode, kExitWrite) << result.err;
+    EXPECT_TRUE(test::ReadText(target) == before) << "the old file changed";
 }
 
 TEST_F(WriteProtection, SomeoneElsesWritableFileKeepsItsOwner)

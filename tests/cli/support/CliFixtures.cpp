@@ -66,7 +66,9 @@ CliTempDir::~CliTempDir()
     }
 }
 
-bool WritePicture(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t seed)
+namespace {
+
+bool WriteBmp(const std::string& path, std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& pixels)
 {
     BmpImage image;
     image.width = width;
@@ -74,14 +76,30 @@ bool WritePicture(const std::string& path, std::int32_t width, std::int32_t heig
     image.fileBitCount = 24;
     image.xPelsPerMeter = 2835;
     image.yPelsPerMeter = 2835;
-    image.pixelSize = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 3;
-    const std::vector<std::uint8_t> pixels = PatternBytes(image.pixelSize, seed);
+    image.pixelSize = static_cast<std::uint32_t>(pixels.size());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         return false;
     }
     const bool written = WriteBmp24(file, image, pixels.data());
     return std::fclose(file) == 0 && written;
+}
+
+std::size_t PixelBytes(std::int32_t width, std::int32_t height)
+{
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+}
+
+} // namespace
+
+bool WritePicture(const std::string& path, std::int32_t width, std::int32_t height, std::uint32_t seed)
+{
+    return WriteBmp(path, width, height, PatternBytes(PixelBytes(width, height), seed));
+}
+
+bool WriteFlatPicture(const std::string& path, std::int32_t width, std::int32_t height)
+{
+    return WriteBmp(path, width, height, std::vector<std::uint8_t>(PixelBytes(width, height), 0x80));
 }
 
 namespace {

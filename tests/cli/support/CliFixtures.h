@@ -32,6 +32,9 @@ private:
 [[nodiscard]] bool WritePicture(const std::string& path, std::int32_t width, std::int32_t height,
                                 std::uint32_t seed = 1);
 
+// Writes a 24-bit picture of one colour.
+[[nodiscard]] bool WriteFlatPicture(const std::string& path, std::int32_t width, std::int32_t height);
+
 // Writes an 8-bit RGB PNG with the same pattern of pixels as WritePicture,
 // or an RGBA one (alpha rising along each row) when `transparent`.
 [[nodiscard]] bool WritePngPicture(const std::string& path, std::int32_t width, std::int32_t height,
