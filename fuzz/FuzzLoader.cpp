@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "buffer size is not width x height x 3");
     Check(carrier.DataEnd() >= CARRIER_DATA_START && carrier.DataEnd() <= carrier.BufferSize(),
           "item area ends outside the buffer");
+    Check(!carrier.HasAlpha() || carrier.Format() == CarrierFormat::Png, "a picture other than a PNG has alpha");
 
     // Touch every byte so that ASan sees a buffer shorter than it claims.
     unsigned sum = 0;

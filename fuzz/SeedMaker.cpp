@@ -1,7 +1,8 @@
 // Writes the starting corpora of the fuzz targets: carriers with items made by
 // the engine itself (so mutations start from real item headers and payloads),
 // the BMP test corpus behind an empty password, cipher and number calls, and
-// sealed items.
+// sealed items. The PNG test corpus is added to the loader's seeds by
+// scripts/fuzz-smoke.sh.
 //
 // Usage: fuzz_seeds OUTDIR [BMPSUITE_DIR]
 
@@ -76,8 +77,9 @@ struct SeedCarrier
     int removeIndex = -1; // removed after hiding, leaving stale bits behind the item area
 };
 
-// Builds the carrier, saves it and returns the saved file and its pixel buffer.
-void MakeCarrier(const SeedCarrier& seed, Bytes& file, Bytes& buffer)
+// Builds the carrier, saves it and returns the saved file (as BMP and as
+// PNG) and its pixel buffer.
+void MakeCarrier(const SeedCarrier& seed, Bytes& file, Bytes& png, Bytes& buffer)
 {
     const Bytes pixels = NoisyPixels(seed.width, seed.height, static_cast<std::uint32_t>(seed.name.size()) * 7919u);
     const Bytes picture = fuzz::MakeBmp24(seed.width, seed.height, pixels.data());
@@ -104,6 +106,8 @@ void MakeCarrier(const SeedCarrier& seed, Bytes& file, Bytes& buffer)
     const std::string& savedPath = fuzz::ScratchPath("seed-carrier");
     fuzz::Check(carrier.SaveBitmapFile(savedPath), "a seed carrier cannot be saved");
     fuzz::Check(fuzz::ReadWholeFile(savedPath, file), "cannot read a seed carrier back");
+    fuzz::Check(carrier.SaveBitmapFile(savedPath, CarrierFormat::Png), "a seed carrier cannot be saved as PNG");
+    fuzz::Check(fuzz::ReadWholeFile(savedPath, png), "cannot read a seed carrier back");
     buffer.assign(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
 }
 
@@ -140,13 +144,19 @@ void CarrierSeeds(const fs::path& out)
     };
     for (const SeedCarrier& seed : carriers) {
         Bytes file;
+        Bytes png;
         Bytes buffer;
-        MakeCarrier(seed, file, buffer);
+        MakeCarrier(seed, file, png, buffer);
 
         Bytes loader;
         AppendText(loader, "alpha");
         Append(loader, std::string(file.begin(), file.end()));
         Save(out / "loader", "carrier-" + seed.name, loader);
+        // The same carrier as PNG: the loader reaches the PNG reader by the signature.
+        Bytes pngLoader;
+        AppendText(pngLoader, "alpha");
+        Append(pngLoader, std::string(png.begin(), png.end()));
+        Save(out / "loader", "carrier-png-" + seed.name, pngLoader);
 
         Bytes directory;
         directory.push_back(static_cast<std::uint8_t>(seed.width - 16));

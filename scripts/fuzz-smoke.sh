@@ -32,9 +32,11 @@ if [ ! -f "$pngsuite/basn0g01.png" ]; then
     echo "fuzz-smoke: the PNG corpus is missing from $pngsuite" >&2
     exit 1
 fi
-mkdir -p "$seeds/png"
+mkdir -p "$seeds/png" "$seeds/loader"
 for file in "$pngsuite"/*.png; do
     { printf '\003'; cat "$file"; } >"$seeds/png/$(basename "$file")"
+    # The loader takes them too, behind an empty password: PNG reaches it by the signature.
+    { printf '\000'; cat "$file"; } >"$seeds/loader/png-$(basename "$file")"
 done
 mkdir -p "$build/artifacts"
 
