@@ -4,6 +4,9 @@
 // CPU time: the machines are shared) are printed at the end:
 //   ReadPng  / (libspng decode of the same file to RGB + one MD5 of the buffer)
 //   WritePng / (libspng encode of the same pixels at the same setting + one MD5)
+// and the carrier's own load and save of the same pictures as PNG files:
+//   load  / (reading the file + libspng decode to RGB + one MD5 of the buffer)
+//   save  / (libspng encode into a file at the same setting + one MD5)
 // BM_EncodeSetting measures the compression settings the writer's default
 // was chosen from (time, and the file size as a counter).
 //
@@ -11,6 +14,7 @@
 // into DIR (for whole-program comparisons) and exits.
 #include "bench/RatioReporter.h"
 #include "carrier/BmpWriter.h"
+#include "carrier/Carrier.h"
 #include "carrier/PngReader.h"
 #include "carrier/PngWriter.h"
 #include "crypto/Md5.h"
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -293,6 +298,142 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
     return std::fclose(file) == 0 && written;
 }
 
+// The two pictures as carrier files (saved by the carrier: a valid digest,
+// no items) in a folder of their own, removed at the end.
+struct CarrierFiles
+{
+    std::filesystem::path folder;
+    std::string png[2];
+
+    CarrierFiles()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-pngbench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make a scratch folder\n");
+            std::exit(1);
+        }
+        folder = pattern;
+        for (int k = 0; k < 2; ++k) {
+            png[k] = (folder / (std::string(kKinds[k]) + ".png")).string();
+            CCarrier carrier;
+            if (!WriteFile(png[k], Pictures(k).png) || !carrier.LoadBitmapFile(png[k]) ||
+                !carrier.SaveBitmapFile(png[k], CarrierFormat::Png)) {
+                std::fprintf(stderr, "setup of the %s carrier failed\n", kKinds[k]);
+                std::exit(1);
+            }
+        }
+    }
+    ~CarrierFiles()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    [[nodiscard]] std::string Output(const char* name) const { return (folder / name).string(); }
+};
+
+const CarrierFiles& Files()
+{
+    static const CarrierFiles files;
+    return files;
+}
+
+void BM_LoadPngCarrier(benchmark::State& state)
+{
+    const std::string& path = Files().png[state.range(0)];
+    for (auto _ : state) {
+        CCarrier carrier;
+        if (!carrier.LoadBitmapFile(path) || !carrier.DigestValid()) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(carrier.Buffer());
+    }
+}
+BENCHMARK(BM_LoadPngCarrier)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor for loading: the file read into memory and decoded by libspng into a fresh RGB buffer.
+void BM_SpngDecodeFile(benchmark::State& state)
+{
+    const std::string& path = Files().png[state.range(0)];
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        Bytes bytes(std::filesystem::file_size(path));
+        const bool read = file != nullptr && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        spng_ctx* ctx = spng_ctx_new(0);
+        std::size_t size = 0;
+        if (!read || ctx == nullptr || spng_set_png_buffer(ctx, bytes.data(), bytes.size()) != SPNG_OK ||
+            spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) != SPNG_OK) {
+            state.SkipWithError("decode setup failed");
+            spng_ctx_free(ctx);
+            break;
+        }
+        std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[size]);
+        if (spng_decode_image(ctx, out.get(), size, SPNG_FMT_RGB8, 0) != SPNG_OK) {
+            state.SkipWithError("decode failed");
+        }
+        spng_ctx_free(ctx);
+        benchmark::DoNotOptimize(out.get());
+    }
+}
+BENCHMARK(BM_SpngDecodeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SavePngCarrier(benchmark::State& state)
+{
+    CCarrier carrier;
+    if (!carrier.LoadBitmapFile(Files().png[state.range(0)])) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    const std::string out = Files().Output("saved.png");
+    for (auto _ : state) {
+        if (!carrier.SaveBitmapFile(out, CarrierFormat::Png)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SavePngCarrier)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor for saving: libspng's encode of the same pixels at the same setting, into a file.
+void BM_SpngEncodeFile(benchmark::State& state)
+{
+    const Bytes& rgb = Pictures(static_cast<int>(state.range(0))).rgb;
+    const std::string out = Files().Output("plain.png");
+    const PngCompression compression;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(out.c_str(), "wb");
+        spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+        spng_ihdr ihdr{};
+        ihdr.width = kSide;
+        ihdr.height = kSide;
+        ihdr.bit_depth = 8;
+        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+        int error = SPNG_OK;
+        if (file == nullptr || ctx == nullptr || spng_set_png_file(ctx, file) != SPNG_OK ||
+            spng_set_ihdr(ctx, &ihdr) != SPNG_OK ||
+            spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, compression.level) != SPNG_OK ||
+            spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, compression.strategy) != SPNG_OK ||
+            spng_set_option(ctx, SPNG_FILTER_CHOICE, compression.filters) != SPNG_OK) {
+            error = SPNG_EINTERNAL;
+        }
+        if (error == SPNG_OK) {
+            error = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+        }
+        spng_ctx_free(ctx);
+        if (file != nullptr && std::fclose(file) != 0) {
+            error = SPNG_EINTERNAL;
+        }
+        if (error != SPNG_OK) {
+            state.SkipWithError("encode failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SpngEncodeFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 int WritePictures(const std::string& folder)
 {
     for (int k = 0; k < 2; ++k) {
@@ -337,6 +478,12 @@ int main(int argc, char** argv)
         ratios.push_back({"WritePng " + kind + " / (libspng encode + MD5)",
                           {"BM_WritePng" + arg},
                           {"BM_SpngEncode" + arg, "BM_Md5Buffer"}});
+        ratios.push_back({"carrier load " + kind + ".png / (file read + libspng decode + MD5)",
+                          {"BM_LoadPngCarrier" + arg},
+                          {"BM_SpngDecodeFile" + arg, "BM_Md5Buffer"}});
+        ratios.push_back({"carrier save " + kind + ".png / (libspng encode into a file + MD5)",
+                          {"BM_SavePngCarrier" + arg},
+                          {"BM_SpngEncodeFile" + arg, "BM_Md5Buffer"}});
     }
     bench::CRatioReporter reporter(bench::CRatioReporter::Clock::Cpu, std::move(ratios));
     benchmark::RunSpecifiedBenchmarks(&reporter);
