@@ -11,6 +11,7 @@ declare -gA _quillmere_cli_options=(
     [hide]='-o --message --text --text-file --file --password-file'
     [extract]='--item -o --force --password-file'
     [remove]='--item -o --password-file'
+    [convert]='-o'
 )
 # What follows an option that takes a value: "carrier" (a picture), "file"
 # (any file) or "none" (typed by hand). "COMMAND:OPTION" overrides "OPTION".
@@ -24,7 +25,7 @@ declare -gA _quillmere_cli_values=(
     [--file]=file
     [--password-file]=file
 )
-declare -ga _quillmere_cli_carrier_extensions=(bmp)
+declare -ga _quillmere_cli_carrier_extensions=(bmp png)
 
 # Adds the folders and the files that start with $1 to COMPREPLY; with $2
 # set, only files whose extension (in any case) is one of the carrier

@@ -3,7 +3,7 @@
 # AppStream and desktop-entry validators, the manual pages' formatting, that
 # the manual pages and the shell completion know every command and option of
 # the program's own help, and the installed programs themselves, unpacked into
-# a throw-away root: quillmere-cli through a hide / list / extract round trip,
+# a throw-away root: quillmere-cli through a hide / list / extract / convert round trip,
 # quillmere until its window shows on a virtual X display.
 #   scripts/package-check.sh [PACKAGE.deb]   (default: the one in build-package/)
 set -euo pipefail
@@ -72,7 +72,7 @@ for path in "${expected[@]}"; do
     [ -f "$root/$path" ] || fail "missing $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6widgets6 libqt6svg6 libssl3 zlib1g; do
+for library in libc6 libqt6widgets6 libqt6svg6 libssl3 zlib1g libspng0; do
     [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 
@@ -168,12 +168,14 @@ for command in $commands; do
     done < <(help_options "$command")
 done
 mkdir -p "$work/files/folder"
-touch "$work/files/a.bmp" "$work/files/B.BMP" "$work/files/note.txt"
+touch "$work/files/a.bmp" "$work/files/B.BMP" "$work/files/c.png" "$work/files/D.PNG" "$work/files/note.txt"
 (
     cd "$work/files"
-    [ "$(complete_words quillmere-cli info "" | tr '\n' ' ')" = "B.BMP a.bmp folder " ] ||
+    [ "$(complete_words quillmere-cli info "" | tr '\n' ' ')" = "B.BMP D.PNG a.bmp c.png folder " ] ||
         fail "carrier completion: $(complete_words quillmere-cli info "")"
-    [ "$(complete_words quillmere-cli hide a.bmp --text-file "" | tr '\n' ' ')" = "B.BMP a.bmp folder note.txt " ] ||
+    [ "$(complete_words quillmere-cli convert a.bmp -o "" | tr '\n' ' ')" = "B.BMP D.PNG a.bmp c.png folder " ] ||
+        fail "carrier completion after convert -o"
+    [ "$(complete_words quillmere-cli hide a.bmp --text-file "" | tr '\n' ' ')" = "B.BMP D.PNG a.bmp c.png folder note.txt " ] ||
         fail "file completion after --text-file"
     [ -z "$(complete_words quillmere-cli extract a.bmp --item "")" ] || fail "completion after --item"
 )
@@ -213,6 +215,12 @@ cmp -s out/report.bin report.bin || fail "the extracted file differs"
 status=0
 "$cli" extract hidden.bmp --item 2 --password-file pw.txt >/dev/null 2>&1 || status=$?
 [ "$status" -eq 4 ] || fail "an item of another password: status $status, not 4"
+# The same carrier as PNG (libspng from the package's dependencies) and back.
+"$cli" convert hidden.bmp -o hidden.png || fail "convert to PNG"
+"$cli" info hidden.png | grep -q "^Format: *PNG$" || fail "info on the PNG carrier"
+"$cli" list hidden.png --password-file pw.txt >list-png.txt && cmp -s list.txt list-png.txt ||
+    fail "the PNG carrier lists: $(cat list-png.txt)"
+"$cli" convert hidden.png -o back.bmp && cmp -s hidden.bmp back.bmp || fail "BMP -> PNG -> BMP changed the file"
 cd - >/dev/null
 
 step "quillmere shows its window"

@@ -102,6 +102,8 @@ QString WritePicture(const QTemporaryDir& dir)
     painter.end();
     const QString path = dir.filePath(QStringLiteral("holiday.bmp"));
     image.save(path, "BMP");
+    // The same picture as PNG, for the open dialog.
+    image.save(dir.filePath(QStringLiteral("harbour.png")), "PNG");
     return path;
 }
 
@@ -209,7 +211,7 @@ int main(int argc, char* argv[])
     AddWizardResult result;
     RunAddWizard(&dlg, 41230, result);
 
-    // The open dialog with the picture previewed.
+    // The open dialog listing both formats, with the PNG picture previewed.
     {
         CBmpDialog open(&dlg);
         open.setDirectory(dir.path());
@@ -218,7 +220,7 @@ int main(int argc, char* argv[])
             auto* edit = open.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             Settle(500);
             (void)model;
-            edit->setText(QStringLiteral("holiday.bmp"));
+            edit->setText(QStringLiteral("harbour.png"));
             Shoot(open, "open-dialog");
             open.reject();
         });
