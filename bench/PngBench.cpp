@@ -164,24 +164,33 @@ void BM_ReadPng(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// libspng's plain decode of a PNG file held in memory into a fresh RGB buffer; null on failure.
+std::unique_ptr<std::uint8_t[]> SpngDecodeRgb(const Bytes& png)
+{
+    spng_ctx* ctx = spng_ctx_new(0);
+    std::size_t size = 0;
+    std::unique_ptr<std::uint8_t[]> out;
+    if (ctx != nullptr && spng_set_png_buffer(ctx, png.data(), png.size()) == SPNG_OK &&
+        spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) == SPNG_OK) {
+        out.reset(new std::uint8_t[size]);
+        if (spng_decode_image(ctx, out.get(), size, SPNG_FMT_RGB8, 0) != SPNG_OK) {
+            out.reset();
+        }
+    }
+    spng_ctx_free(ctx);
+    return out;
+}
+
 // The floor: libspng's plain decode of the same file into a fresh RGB buffer.
 void BM_SpngDecode(benchmark::State& state)
 {
     const Picture& picture = Pictures(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        spng_ctx* ctx = spng_ctx_new(0);
-        std::size_t size = 0;
-        if (ctx == nullptr || spng_set_png_buffer(ctx, picture.png.data(), picture.png.size()) != SPNG_OK ||
-            spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) != SPNG_OK) {
-            state.SkipWithError("decode setup failed");
-            spng_ctx_free(ctx);
+        const std::unique_ptr<std::uint8_t[]> out = SpngDecodeRgb(picture.png);
+        if (!out) {
+            state.SkipWithError("decode failed");
             break;
         }
-        std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[size]);
-        if (spng_decode_image(ctx, out.get(), size, SPNG_FMT_RGB8, 0) != SPNG_OK) {
-            state.SkipWithError("decode failed");
-        }
-        spng_ctx_free(ctx);
         benchmark::DoNotOptimize(out.get());
     }
 }
@@ -217,8 +226,9 @@ void BM_WritePng(benchmark::State& state)
 }
 BENCHMARK(BM_WritePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// libspng encoding to its own buffer at `compression`; the file's size, or 0.
-std::size_t SpngEncode(const Bytes& rgb, const PngCompression& compression)
+// libspng encoding `rgb` at `compression` into `file`, or into its own buffer
+// when `file` is null; the size of that buffer (or 1 for a file), 0 on failure.
+std::size_t SpngEncode(const Bytes& rgb, const PngCompression& compression, std::FILE* file = nullptr)
 {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_ihdr ihdr{};
@@ -228,8 +238,8 @@ std::size_t SpngEncode(const Bytes& rgb, const PngCompression& compression)
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     std::size_t size = 0;
     int error = SPNG_OK;
-    if (ctx == nullptr || spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) != SPNG_OK ||
-        spng_set_ihdr(ctx, &ihdr) != SPNG_OK ||
+    const int output = file != nullptr ? spng_set_png_file(ctx, file) : spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    if (ctx == nullptr || output != SPNG_OK || spng_set_ihdr(ctx, &ihdr) != SPNG_OK ||
         spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, compression.level) != SPNG_OK ||
         spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, compression.strategy) != SPNG_OK ||
         spng_set_option(ctx, SPNG_FILTER_CHOICE, compression.filters) != SPNG_OK) {
@@ -238,9 +248,11 @@ std::size_t SpngEncode(const Bytes& rgb, const PngCompression& compression)
     if (error == SPNG_OK) {
         error = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     }
-    if (error == SPNG_OK) {
+    if (error == SPNG_OK && file == nullptr) {
         void* png = spng_get_png_buffer(ctx, &size, &error);
         std::free(png);
+    } else if (error == SPNG_OK) {
+        size = 1;
     }
     spng_ctx_free(ctx);
     return error == SPNG_OK ? size : 0;
@@ -362,19 +374,11 @@ void BM_SpngDecodeFile(benchmark::State& state)
         if (file != nullptr) {
             std::fclose(file);
         }
-        spng_ctx* ctx = spng_ctx_new(0);
-        std::size_t size = 0;
-        if (!read || ctx == nullptr || spng_set_png_buffer(ctx, bytes.data(), bytes.size()) != SPNG_OK ||
-            spng_decoded_image_size(ctx, SPNG_FMT_RGB8, &size) != SPNG_OK) {
-            state.SkipWithError("decode setup failed");
-            spng_ctx_free(ctx);
+        const std::unique_ptr<std::uint8_t[]> out = read ? SpngDecodeRgb(bytes) : nullptr;
+        if (!out) {
+            state.SkipWithError("decode failed");
             break;
         }
-        std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[size]);
-        if (spng_decode_image(ctx, out.get(), size, SPNG_FMT_RGB8, 0) != SPNG_OK) {
-            state.SkipWithError("decode failed");
-        }
-        spng_ctx_free(ctx);
         benchmark::DoNotOptimize(out.get());
     }
 }
@@ -402,31 +406,10 @@ void BM_SpngEncodeFile(benchmark::State& state)
 {
     const Bytes& rgb = Pictures(static_cast<int>(state.range(0))).rgb;
     const std::string out = Files().Output("plain.png");
-    const PngCompression compression;
     for (auto _ : state) {
         std::FILE* file = std::fopen(out.c_str(), "wb");
-        spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-        spng_ihdr ihdr{};
-        ihdr.width = kSide;
-        ihdr.height = kSide;
-        ihdr.bit_depth = 8;
-        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-        int error = SPNG_OK;
-        if (file == nullptr || ctx == nullptr || spng_set_png_file(ctx, file) != SPNG_OK ||
-            spng_set_ihdr(ctx, &ihdr) != SPNG_OK ||
-            spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, compression.level) != SPNG_OK ||
-            spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, compression.strategy) != SPNG_OK ||
-            spng_set_option(ctx, SPNG_FILTER_CHOICE, compression.filters) != SPNG_OK) {
-            error = SPNG_EINTERNAL;
-        }
-        if (error == SPNG_OK) {
-            error = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-        }
-        spng_ctx_free(ctx);
-        if (file != nullptr && std::fclose(file) != 0) {
-            error = SPNG_EINTERNAL;
-        }
-        if (error != SPNG_OK) {
+        const bool encoded = file != nullptr && SpngEncode(rgb, PngCompression{}, file) != 0;
+        if ((file != nullptr && std::fclose(file) != 0) || !encoded) {
             state.SkipWithError("encode failed");
             break;
         }

@@ -57,6 +57,15 @@ void SetNameFilter(QFileDialog& dlg, const QString& filter)
         combo->setItemText(0, filter);
 }
 
+// The program's own file dialog (not the platform's), for opening an existing file or saving.
+void PrepareFileDialog(QFileDialog& dlg, bool save)
+{
+    dlg.setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+}
+
 QString RunFileDialog(QFileDialog& dlg)
 {
     if (dlg.exec() != QDialog::Accepted)
@@ -103,11 +112,8 @@ QString Prompt::OpenFile(QWidget* parent, const QString& title, const QString& f
     if (TakeFileAnswer(path))
         return path;
     QFileDialog dlg(parent, title);
-    dlg.setObjectName(QStringLiteral("openFileDialog"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileDialog(dlg, false);
     SetNameFilter(dlg, filter);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
     SizeFileDialog(dlg);
     return RunFileDialog(dlg);
 }
@@ -119,11 +125,8 @@ QString Prompt::SaveFile(QWidget* parent, const QString& title, const QString& f
     if (TakeFileAnswer(path))
         return path;
     QFileDialog dlg(parent, title);
-    dlg.setObjectName(QStringLiteral("saveFileDialog"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileDialog(dlg, true);
     SetNameFilter(dlg, filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(defaultSuffix);
     if (!initialName.isEmpty())
         dlg.selectFile(initialName);
@@ -148,11 +151,8 @@ QString Prompt::SaveFileAs(QWidget* parent, const QString& title, const QStringL
     if (TakeFileAnswer(path))
         return path;
     QFileDialog dlg(parent, title);
-    dlg.setObjectName(QStringLiteral("saveFileDialog"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileDialog(dlg, true);
     dlg.setNameFilters(filters);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
     const QString first = filters.value(selected);
     dlg.selectNameFilter(first);
     dlg.setDefaultSuffix(FilterSuffix(first));
