@@ -75,18 +75,23 @@ public:
         }
         bool cancelled = false;
         {
+            // After a cancel the caller is still asked while the running derivations end, so
+            // that it can keep its window painted; its answers no longer matter.
             std::unique_lock<std::mutex> lock(m_state.mutex);
             std::size_t reported = 0;
-            while (m_state.done < m_jobs.size()) {
-                m_state.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_state.done != reported; });
+            const auto over = [this] {
+                return m_state.done == m_jobs.size() || (m_state.cancelled && m_state.running == 0);
+            };
+            while (!over()) {
+                m_state.changed.wait_for(lock, std::chrono::milliseconds(50),
+                                         [&] { return m_state.done != reported || over(); });
                 reported = m_state.done;
                 lock.unlock();
                 const bool go = Continue(reported);
                 lock.lock();
-                if (!go) {
+                if (!go && !m_state.cancelled) {
                     m_state.cancelled = cancelled = true;
                     m_state.changed.notify_all();
-                    break;
                 }
             }
         }

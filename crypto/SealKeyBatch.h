@@ -37,7 +37,8 @@ struct SealKeyBatchOptions
     // Called on the calling thread whenever a derivation ends and at least
     // every 50 ms while they run, with how many of how many have ended; false
     // cancels: no new derivation starts, the running ones end (Argon2 cannot
-    // be interrupted), and the batch returns false with no result kept.
+    // be interrupted; the callback is still called meanwhile), and the batch
+    // returns false with no result kept.
     std::function<bool(std::size_t done, std::size_t total)> m_progress;
 };
 

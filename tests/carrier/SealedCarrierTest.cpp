@@ -402,7 +402,7 @@ TEST(SealedInCarrierTest, CancellingChangesNothing)
     CarrierError error = CarrierError::None;
     EXPECT_FALSE(carrier.UnlockItems("pw", options, report, &error));
     EXPECT_EQ(error, CarrierError::Cancelled);
-    EXPECT_EQ(calls, 1u);
+    EXPECT_GE(calls, 1u); // asked again while derivations already running end
     for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
         EXPECT_FALSE(carrier.Item(i).m_bUnlocked) << i;
     }
