@@ -28,7 +28,8 @@ struct UnlockOptions
     // in directory order; the first that does not fit what is left, and every
     // one after it, is not run: those items stay locked (UnlockReport::m_nNotTried).
     std::uint64_t m_nWorkBudget = 0;
-    // Worker threads (0: one per core) and the memory the derivations running at once may share.
+    // Worker threads (0: one per core; 1: none, the calling thread derives) and the memory the
+    // derivations running at once may share.
     unsigned m_nThreads = 0;
     std::uint64_t m_nMemoryBudgetKiB = SEAL_BATCH_MEMORY_KIB;
     // Asked on the calling thread while derivations run (see SealKeyBatchOptions):

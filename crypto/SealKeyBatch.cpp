@@ -101,6 +101,20 @@ public:
         return !cancelled;
     }
 
+    // On the calling thread (asked for, or no thread to be had): one derivation after the
+    // other, asking between them.
+    bool RunHere()
+    {
+        for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+            if (!Continue(i)) {
+                return false;
+            }
+            m_results[i].m_status =
+                DeriveSealKey(m_password, m_jobs[i].m_salt, m_jobs[i].m_costs, m_options.m_limit, m_results[i].m_key);
+        }
+        return Continue(m_jobs.size());
+    }
+
 private:
     // Whether the next job may start beside the running ones.
     [[nodiscard]] bool Fits() const
@@ -120,19 +134,6 @@ private:
         } catch (...) {
             return false;
         }
-    }
-
-    // Without any thread to be had: one derivation after the other, asking between them.
-    bool RunHere()
-    {
-        for (std::size_t i = 0; i < m_jobs.size(); ++i) {
-            if (!Continue(i)) {
-                return false;
-            }
-            m_results[i].m_status =
-                DeriveSealKey(m_password, m_jobs[i].m_salt, m_jobs[i].m_costs, m_options.m_limit, m_results[i].m_key);
-        }
-        return Continue(m_jobs.size());
     }
 
     std::string_view m_password;
@@ -155,7 +156,8 @@ bool DeriveSealKeys(std::string_view password, const std::vector<SealKeyJob>& jo
     unsigned threads = options.m_nThreads != 0 ? options.m_nThreads : std::thread::hardware_concurrency();
     threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, jobs.size()));
     CBatch batch(password, jobs, options, results);
-    if (!batch.Run(threads)) {
+    // One thread asked for: the calling thread derives (the caller is asked between derivations).
+    if (!(options.m_nThreads == 1 ? batch.RunHere() : batch.Run(threads))) {
         results.clear(); // the keys wipe themselves
         return false;
     }

@@ -30,7 +30,7 @@ struct SealKeyResult
 
 struct SealKeyBatchOptions
 {
-    // Worker threads; 0: one per core the system reports.
+    // Worker threads; 0: one per core the system reports; 1: none, the calling thread derives.
     unsigned m_nThreads = 0;
     std::uint64_t m_nMemoryBudgetKiB = SEAL_BATCH_MEMORY_KIB;
     SealCostLimit m_limit = SEAL_COST_CEILING;
