@@ -215,7 +215,7 @@ void CCarrierDlg::closeEvent(QCloseEvent* event)
 
 void CCarrierDlg::OnClose()
 {
-    if (!SettleUnsavedChanges())
+    if (m_bBusy || !SettleUnsavedChanges())
         return;
     QDialog::done(QDialog::Accepted);
 }
@@ -248,7 +248,7 @@ void CCarrierDlg::dragEnterEvent(QDragEnterEvent* event)
 void CCarrierDlg::dropEvent(QDropEvent* event)
 {
     const QString path = DroppedBitmap(event->mimeData());
-    if (path.isEmpty())
+    if (m_bBusy || path.isEmpty())
         return;
     event->acceptProposedAction();
     OnOpenDropped(path);

@@ -38,6 +38,8 @@ public:
     static const QStringList& ActionsPageControls();
     static const QStringList& HelpPageControls();
 
+    // The Class column's text of an item: its kind, and whether it is sealed.
+    static QString ClassText(const HiddenItem& item);
     // "%d%%" of the space still free against free space plus the listed items' space.
     static QString FreeSpaceText(std::uint64_t used, std::uint64_t freeBytes);
 
@@ -73,6 +75,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Set while a command lets the event loop run in its middle (Decode with
+    // its progress): no other command, key, drop or close may start then.
+    class CBusy
+    {
+    public:
+        explicit CBusy(bool& busy) : m_bBusy(busy) { m_bBusy = true; }
+        ~CBusy() { m_bBusy = false; }
+        CBusy(const CBusy&) = delete;
+        CBusy& operator=(const CBusy&) = delete;
+
+    private:
+        bool& m_bBusy;
+    };
+
     void OnCreate();
     void OnInitDialog();
     void ShowPage(int folder);
@@ -120,6 +136,7 @@ private:
 
     CCarrierPreview m_preview;
     QPointer<CHelpWindow> m_helpWindow;
+    bool m_bBusy = false;
 };
 
 } // namespace quillmere

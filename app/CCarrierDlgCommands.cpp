@@ -2,6 +2,7 @@
 #include "app/CCarrierDlg.h"
 
 #include "app/CHelpWindow.h"
+#include "app/CUnlockProgress.h"
 #include "app/CWaitCursor.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CStatusBarCtrl.h"
@@ -46,6 +47,8 @@ const char* const kUnsupportedFormat =
 
 void CCarrierDlg::OnOutBarNotify(int wParam, int lParam)
 {
+    if (m_bBusy)
+        return;
     if (wParam == CGfxOutBarCtrl::NAV_FOLDER_CHANGED) {
         m_outBar->AnimateSelectedItem(-1);
         ShowPage(lParam == 1 ? 1 : 0);
@@ -177,12 +180,25 @@ void CCarrierDlg::OnDecode()
     CPasswordDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    std::uint32_t unlocked = 0;
+    UnlockReport report;
+    CarrierError error = CarrierError::None;
     {
+        // Sealed items' keys are derived on other threads; this one keeps the window painted
+        // and, after about half a second, shows a progress dialog with Cancel.
         CWaitCursor wait;
+        CUnlockProgress progress(this);
+        UnlockOptions options;
+        options.m_progress = [&progress](std::size_t done, std::size_t total) {
+            return progress.Continue(done, total);
+        };
+        const CBusy busy(m_bBusy);
         // Should memory run out, the items that did unlock are listed and counted all the same.
-        static_cast<void>(m_carrier.UnlockItems(Utf8(dlg.m_strPassword), unlocked));
+        static_cast<void>(m_carrier.UnlockItems(Utf8(dlg.m_strPassword), options, report, &error));
     }
+    // Cancelled: nothing changed, and nothing is said.
+    if (error == CarrierError::Cancelled)
+        return;
+    const std::uint32_t unlocked = report.m_nUnlocked;
     // No message box, whatever the outcome; the status bar says it quietly.
     m_statusBar->SetText(1, unlocked == 0   ? tr("No items for this password")
                             : unlocked == 1 ? tr("1 item unlocked")
@@ -198,11 +214,12 @@ void CCarrierDlg::OnAdd()
     // Step 2 asks the engine whether the item fits, before the password is typed.
     const AddFitCheck fits = [this](const AddWizardResult& item) {
         CWaitCursor wait;
+        const ItemProtection protection = item.m_bSeal ? ItemProtection::Sealed : ItemProtection::Classic;
         if (item.m_nType == 0)
-            return m_carrier.MessageFits(Utf8(item.m_strSubject), Utf8(item.m_strContent)) ? AddFit::Fits
-                                                                                           : AddFit::NoRoom;
+            return m_carrier.MessageFits(Utf8(item.m_strSubject), Utf8(item.m_strContent), protection) ? AddFit::Fits
+                                                                                                       : AddFit::NoRoom;
         CarrierError error = CarrierError::None;
-        if (m_carrier.FileFits(LocalPath(item.m_strFileName), &error))
+        if (m_carrier.FileFits(LocalPath(item.m_strFileName), &error, protection))
             return AddFit::Fits;
         return error == CarrierError::SourceFileUnreadable ? AddFit::Unreadable : AddFit::NoRoom;
     };
@@ -213,12 +230,14 @@ void CCarrierDlg::OnAdd()
     bool bAdded = false;
     CarrierError error = CarrierError::None;
     {
+        // A sealed item derives its key first: a fraction of a second under the busy cursor.
         CWaitCursor wait;
+        const ItemProtection protection = result.m_bSeal ? ItemProtection::Sealed : ItemProtection::Classic;
         if (result.m_nType != 0)
-            bAdded = m_carrier.AddFile(LocalPath(result.m_strFileName), Utf8(result.m_strPassword), &error);
+            bAdded = m_carrier.AddFile(LocalPath(result.m_strFileName), Utf8(result.m_strPassword), protection, &error);
         else
             bAdded = m_carrier.AddMessage(Utf8(result.m_strSubject), Utf8(result.m_strContent),
-                                          Utf8(result.m_strPassword), &error);
+                                          Utf8(result.m_strPassword), protection, &error);
     }
     if (!bAdded) {
         // A file that vanished or became unreadable after the wizard checked it is not a space problem.

@@ -17,6 +17,9 @@ namespace quillmere {
 
 namespace {
 
+// Room a grid cell leaves on each side of its text.
+constexpr int kCellPadding = 6;
+
 const char* const kDamagedItem =
     QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "The information is damaged and CAN'T be read!");
 
@@ -54,6 +57,14 @@ QString LastPathComponent(const QString& title)
 
 } // namespace
 
+QString CCarrierDlg::ClassText(const HiddenItem& item)
+{
+    const bool bFile = (item.m_nFlags & ITEM_KIND_MASK) != 0;
+    if (item.m_protection == ItemProtection::Sealed)
+        return bFile ? tr("File (sealed)") : tr("Message (sealed)");
+    return bFile ? tr("File") : tr("Message");
+}
+
 QString CCarrierDlg::FreeSpaceText(std::uint64_t used, std::uint64_t freeBytes)
 {
     // Nothing listed and nothing free (a carrier filled by locked items): no share to speak of.
@@ -85,6 +96,7 @@ void CCarrierDlg::RefreshGrid()
     m_grid->SetRowsSelectable(v > 0);
     m_aRowToItem = rows;
     std::uint64_t used = 0;
+    int classWidth = 0; // pixels the longest Class text needs
     for (long k = 0; k < v; ++k) {
         const auto index = static_cast<std::uint32_t>(rows[static_cast<std::size_t>(k)]);
         const HiddenItem& item = m_carrier.Item(index);
@@ -92,9 +104,15 @@ void CCarrierDlg::RefreshGrid()
         m_grid->SetTextArray(3 * r, QString::fromStdString(item.m_strTitle));
         m_grid->SetTextArray(3 * r + 1,
                              QDateTime::fromSecsSinceEpoch(item.m_tTime).toString(QStringLiteral("yyyy-MM-dd")));
-        m_grid->SetTextArray(3 * r + 2, (item.m_nFlags & ITEM_KIND_MASK) != 0 ? tr("File") : tr("Message"));
+        const QString kind = ClassText(item);
+        m_grid->SetTextArray(3 * r + 2, kind);
+        classWidth = std::max(classWidth, m_grid->fontMetrics().horizontalAdvance(kind));
         used += m_carrier.ItemSize(index);
     }
+    // "Message (sealed)" does not fit the Class column's usual width: it grows as far as its text needs.
+    const long needed = (classWidth + 2 * kCellPadding) * 1440L / std::max(1, m_grid->logicalDpiX());
+    if (needed > kWidths[2])
+        m_grid->SetColWidth(2, needed);
 
     if (!m_carrier.IsLoaded())
         return;
@@ -110,6 +128,8 @@ void CCarrierDlg::OnGridSelChange()
 
 void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
 {
+    if (m_bBusy)
+        return;
     // Enter reads the item back as a double click does, for those who work without a mouse.
     if (keyCode == CMSFlexGrid::VK_RETURN) {
         OnGridDblClick();
@@ -138,7 +158,7 @@ void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
 
 void CCarrierDlg::OnGridDblClick()
 {
-    if (!m_carrier.IsLoaded() || m_aRowToItem.empty())
+    if (m_bBusy || !m_carrier.IsLoaded() || m_aRowToItem.empty())
         return;
     const long r = m_grid->GetRowSel();
     if (r < 1 || r > static_cast<long>(m_aRowToItem.size()))

@@ -51,33 +51,6 @@ void WriteFile(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void Put32(Bytes& out, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-// A 24-bit picture (rows of 12000 bytes need no padding).
-Bytes Picture(std::mt19937& rng)
-{
-    const std::size_t pixels = static_cast<std::size_t>(kSide) * kSide * 3;
-    Bytes file(54 + pixels, 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    Put32(file, 2, static_cast<std::uint32_t>(file.size()));
-    Put32(file, 10, 54);
-    Put32(file, 14, 40);
-    Put32(file, 18, kSide);
-    Put32(file, 22, kSide);
-    file[26] = 1;
-    file[28] = 24;
-    Put32(file, 34, static_cast<std::uint32_t>(pixels));
-    const Bytes noise = Random(pixels, rng);
-    std::memcpy(file.data() + 54, noise.data(), pixels);
-    return file;
-}
-
 // Everything the benchmarks share, made once.
 struct Setup
 {
@@ -98,7 +71,7 @@ struct Setup
         std::filesystem::create_directories(dir);
         std::mt19937 rng(42);
         freshCarrier = (dir / "fresh.bmp").string();
-        WriteFile(freshCarrier, Picture(rng));
+        WriteFile(freshCarrier, bench::Picture(kSide, rng));
         contents[0] = TextLike(kFileBytes, rng);
         contents[1] = Random(kFileBytes, rng);
         for (int k = 0; k < 2; ++k) {

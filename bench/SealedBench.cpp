@@ -5,12 +5,16 @@
 #include "carrier/PayloadCipher.h"
 #include "carrier/SealedItem.h"
 #include "carrier/SealedItemReader.h"
+#include "carrier/UnlockOptions.h"
 #include "crypto/SealKey.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -18,11 +22,15 @@
 #include <vector>
 
 // Sealed items against classic ones, measured in one run; the ratios are
-// printed at the end:
+// printed at the end. The codec alone:
 //   seal 4 MB (zlib 9 + sealed stream)  / classic (zlib 9 + AES-128-ECB)
 //   open 4 MB (sealed stream + inflate) / classic (AES-128-ECB + inflate)
 // both with the key already derived; the derivation is measured on its own,
 // once and ten times on two threads (ten items, each with its own salt).
+// Through the carrier, as the programs use it:
+//   hide a 4 MB file sealed (less its one derivation) / the same hidden classic
+//   extract it sealed / classic (unlocked beforehand)
+//   unlock one and ten sealed items (the engine's parallel derivations).
 namespace {
 
 using namespace quillmere;
@@ -222,6 +230,132 @@ void BM_SealedOpen(benchmark::State& state)
     state.SetLabel(kKinds[k]);
 }
 
+// --- Through the carrier ------------------------------------------------------
+
+constexpr std::int32_t kSide = 2400; // 4.3 MB of room: a 4 MB file that does not compress fits
+const ItemProtection kProtections[] = {ItemProtection::Classic, ItemProtection::Sealed};
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Pictures and files on disk, made once: the fresh picture, the two contents
+// as files, carriers holding one of them (per protection) and carriers of one
+// and ten sealed messages.
+struct CarrierSetup
+{
+    std::filesystem::path dir;
+    Bytes picture;
+    std::string files[2];
+    std::string withItem[2][2];    // [protection][kind]
+    std::string sealedMessages[2]; // one, ten
+    bool ok = true;
+
+    CarrierSetup()
+    {
+        char pattern[] = "/tmp/quillmere-sealed-bench.XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            ok = false;
+            return;
+        }
+        dir = pattern;
+        std::mt19937 rng(7);
+        picture = bench::Picture(kSide, rng);
+        for (int k = 0; k < 2; ++k) {
+            files[k] = (dir / (std::string(kKinds[k]) + ".dat")).string();
+            WriteFile(files[k], Shared().contents[k]);
+            for (int p = 0; p < 2; ++p) {
+                CCarrier carrier;
+                withItem[p][k] = (dir / ("item-" + std::to_string(p) + std::to_string(k) + ".bmp")).string();
+                ok = ok && carrier.LoadBitmapMemory(picture.data(), picture.size()) &&
+                     carrier.AddFile(files[k], kPassword, kProtections[p]) && carrier.SaveBitmapFile(withItem[p][k]);
+            }
+        }
+        const Bytes small = bench::Picture(256, rng);
+        for (int n = 0; n < 2; ++n) {
+            CCarrier carrier;
+            ok = ok && carrier.LoadBitmapMemory(small.data(), small.size());
+            for (int i = 0; i < (n == 0 ? 1 : 10); ++i) {
+                ok = ok && carrier.AddMessage("note " + std::to_string(i), "a short sealed note", kPassword,
+                                              ItemProtection::Sealed);
+            }
+            sealedMessages[n] = (dir / ("messages-" + std::to_string(n) + ".bmp")).string();
+            ok = ok && carrier.SaveBitmapFile(sealedMessages[n]);
+        }
+    }
+
+    ~CarrierSetup()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+CarrierSetup& Carriers()
+{
+    static CarrierSetup setup;
+    return setup;
+}
+
+// Arg: protection * 2 + kind.
+void BM_CarrierHide(benchmark::State& state)
+{
+    const int p = static_cast<int>(state.range(0)) / 2;
+    const int k = static_cast<int>(state.range(0)) % 2;
+    CarrierSetup& setup = Carriers();
+    for (auto _ : state) {
+        CCarrier carrier;
+        if (!setup.ok || !carrier.LoadBitmapMemory(setup.picture.data(), setup.picture.size()) ||
+            !carrier.AddFile(setup.files[k], kPassword, kProtections[p])) {
+            state.SkipWithError("hide failed");
+            break;
+        }
+    }
+    state.SetLabel(kKinds[k]);
+}
+
+void BM_CarrierExtract(benchmark::State& state)
+{
+    const int p = static_cast<int>(state.range(0)) / 2;
+    const int k = static_cast<int>(state.range(0)) % 2;
+    CCarrier carrier;
+    std::uint32_t unlocked = 0;
+    if (!Carriers().ok || !carrier.LoadBitmapFile(Carriers().withItem[p][k]) ||
+        !carrier.UnlockItems(kPassword, unlocked) || unlocked != 1) {
+        state.SkipWithError("no item to extract");
+        return;
+    }
+    Bytes content;
+    for (auto _ : state) {
+        if (!carrier.ReadItemContent(0, content)) {
+            state.SkipWithError("extract failed");
+            break;
+        }
+    }
+    if (content != Shared().contents[k]) {
+        state.SkipWithError("extracted a different content");
+    }
+    state.SetLabel(kKinds[k]);
+}
+
+// Arg: 0 one sealed item, 1 ten; default options (every core).
+void BM_CarrierUnlock(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const std::uint32_t expected = n == 0 ? 1 : 10;
+    for (auto _ : state) {
+        CCarrier carrier;
+        UnlockReport report;
+        if (!Carriers().ok || !carrier.LoadBitmapFile(Carriers().sealedMessages[n]) ||
+            !carrier.UnlockItems(kPassword, UnlockOptions{}, report) || report.m_nUnlocked != expected) {
+            state.SkipWithError("unlock failed");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_DeriveDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_DeriveInteractive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_DeriveTenOnTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -229,6 +363,9 @@ BENCHMARK(BM_ClassicSeal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_SealedSeal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClassicOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SealedOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarrierHide)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CarrierExtract)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarrierUnlock)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 class RatioReporter : public bench::CRatioReporter
 {
@@ -247,6 +384,18 @@ public:
         Print("one derivation (3 x 128 MiB) / interactive (2 x 64 MiB)", Get("BM_DeriveDefault"),
               Get("BM_DeriveInteractive"));
         Print("ten derivations on two threads / one", Get("BM_DeriveTenOnTwoThreads"), Get("BM_DeriveDefault"));
+        for (int k = 0; k < 2; ++k) {
+            const std::string kind = kKinds[k];
+            const double sealedHide = Get("BM_CarrierHide/" + std::to_string(2 + k));
+            const double classicHide = Get("BM_CarrierHide/" + std::to_string(k));
+            Print("carrier: hide 4 MB " + kind + " file sealed / classic", sealedHide, classicHide);
+            Print("carrier: hide 4 MB " + kind + " file sealed less one derivation / classic",
+                  sealedHide < 0 || Get("BM_DeriveDefault") < 0 ? -1.0 : sealedHide - Get("BM_DeriveDefault"),
+                  classicHide);
+            Print("carrier: extract 4 MB " + kind + " file sealed / classic",
+                  Get("BM_CarrierExtract/" + std::to_string(2 + k)), Get("BM_CarrierExtract/" + std::to_string(k)));
+        }
+        Print("carrier: unlock ten sealed items / one", Get("BM_CarrierUnlock/1"), Get("BM_CarrierUnlock/0"));
     }
 };
 

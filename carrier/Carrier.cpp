@@ -3,6 +3,7 @@
 #include "carrier/CarrierDigest.h"
 #include "carrier/ClassicItem.h"
 #include "carrier/HiddenReader.h"
+#include "carrier/SealedLayout.h"
 
 #include <new>
 
@@ -146,7 +147,10 @@ void CCarrier::ScanItems()
             item->m_tTime = header.m_tTime;
             item->m_nFlags = header.m_nFlags;
             item->m_bUnlocked = false;
-            item->m_protection = ItemProtection::Classic;
+            // The sealed marker is no verifier any password gives: such an item is sealed, or damaged.
+            item->m_protection = IsSealedVerifier(header.m_verifier.data()) && header.m_nFlags == SEALED_FRAMING_FLAGS
+                                     ? ItemProtection::Sealed
+                                     : ItemProtection::Classic;
             reader.Seek(static_cast<std::uint32_t>(end));
             m_nDataEnd = reader.Cursor();
             m_ppItems.push_back(std::move(item));
@@ -183,6 +187,8 @@ std::uint32_t CCarrier::ContentLength(std::uint32_t index) const
     switch (item.m_protection) {
     case ItemProtection::Classic:
         return ClassicContentLength(CHiddenReader(m_pBuffer.get(), m_nBufferSize), item);
+    case ItemProtection::Sealed:
+        return item.m_pSealed ? item.m_pSealed->m_record.m_nContentLength : 0;
     }
     return 0;
 }

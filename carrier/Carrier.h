@@ -8,6 +8,9 @@
 #include "carrier/InputFile.h"
 #include "carrier/ItemHeader.h"
 #include "carrier/ItemLimits.h"
+#include "carrier/SealedItemWriter.h"
+#include "carrier/UnlockOptions.h"
+#include "crypto/SealCosts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -91,9 +94,17 @@ public:
     [[nodiscard]] bool DigestValid() const { return m_bDigestValid; }
 
     // --- Items ---------------------------------------------------------------
+    // Hiding: a message (subject and text) or a file (its name is the title),
+    // protected as `protection` says (classic by default). A classic password
+    // has 1 to MAX_PASSWORD_BYTES bytes, a sealed one 1 to
+    // MAX_SEALED_PASSWORD_BYTES; neither may hold a zero byte.
     [[nodiscard]] bool AddMessage(std::string_view subject, std::string_view content, std::string_view password,
                                   CarrierError* error = nullptr);
+    [[nodiscard]] bool AddMessage(std::string_view subject, std::string_view content, std::string_view password,
+                                  ItemProtection protection, CarrierError* error = nullptr);
     [[nodiscard]] bool AddFile(const std::string& path, std::string_view password, CarrierError* error = nullptr);
+    [[nodiscard]] bool AddFile(const std::string& path, std::string_view password, ItemProtection protection,
+                               CarrierError* error = nullptr);
     // The same from content read piece by piece: the title is the message's
     // subject or the file's name. Input that cannot fit the free space however
     // well it compresses is refused as NotEnoughSpace as soon as that is
@@ -101,19 +112,34 @@ public:
     // free buffer bytes plus zlib's state. See ContentBuilder.h.
     [[nodiscard]] bool AddMessage(std::string_view subject, CContentSource& content, std::string_view password,
                                   CarrierError* error = nullptr);
+    [[nodiscard]] bool AddMessage(std::string_view subject, CContentSource& content, std::string_view password,
+                                  ItemProtection protection, CarrierError* error = nullptr);
     [[nodiscard]] bool AddFile(CContentSource& content, std::string_view title, std::string_view password,
                                CarrierError* error = nullptr);
+    [[nodiscard]] bool AddFile(CContentSource& content, std::string_view title, std::string_view password,
+                               ItemProtection protection, CarrierError* error = nullptr);
     // Whether AddMessage would find room for this message now: the same sizing, nothing written.
-    [[nodiscard]] bool MessageFits(std::string_view subject, std::string_view content) const;
+    [[nodiscard]] bool MessageFits(std::string_view subject, std::string_view content,
+                                   ItemProtection protection = ItemProtection::Classic) const;
     // Whether AddFile would find room for the file now. The file's size settles it where it can; the file is
     // read and compressed as AddFile would only when compression decides. False with `error` set when the
     // file cannot be read.
-    [[nodiscard]] bool FileFits(const std::string& path, CarrierError* error = nullptr) const;
+    [[nodiscard]] bool FileFits(const std::string& path, CarrierError* error = nullptr,
+                                ItemProtection protection = ItemProtection::Classic) const;
+    // The Argon2id costs new sealed items get (SEAL_DEFAULT_COSTS unless set).
+    // False (nothing changed) for costs below the minimum or over the ceiling.
+    [[nodiscard]] bool SetSealCosts(const SealCosts& costs);
+    [[nodiscard]] SealCosts SealingCosts() const { return m_sealCosts; }
     // Unlocks every locked item hidden under the password; `unlocked` receives
-    // how many (a password that opens nothing is no failure). False when
-    // nothing is loaded, or as OutOfMemory when an item could not be tried
-    // (the others are unlocked all the same, and counted).
+    // how many (a password that opens nothing is no failure). Classic items
+    // open by their verifier, for passwords of at most MAX_PASSWORD_BYTES
+    // bytes only; sealed items by deriving their keys, as `options` allows.
+    // False when nothing is loaded, as Cancelled when the options' progress
+    // callback said so (nothing changed then), or as OutOfMemory when an item
+    // could not be tried (the others are unlocked all the same, and counted).
     [[nodiscard]] bool UnlockItems(std::string_view password, std::uint32_t& unlocked, CarrierError* error = nullptr);
+    [[nodiscard]] bool UnlockItems(std::string_view password, const UnlockOptions& options, UnlockReport& report,
+                                   CarrierError* error = nullptr);
     // Reads an unlocked item's content (decompressed) into `content`.
     [[nodiscard]] bool ReadItemContent(std::uint32_t index, std::vector<std::uint8_t>& content,
                                        CarrierError* error = nullptr) const;
@@ -123,8 +149,19 @@ public:
     // after some of its bytes may have gone to the sink; a refusing sink stops
     // it as WriteFailed.
     [[nodiscard]] bool ReadItemContent(std::uint32_t index, CContentSink& sink, CarrierError* error = nullptr) const;
-    // Removes the item and closes the gap: the items behind it move down.
+    // Removes the item and closes the gap: the items behind it move down, and
+    // the low bits of the buffer bytes that become free get random values, so
+    // that nothing of the item stays behind. RandomUnavailable (nothing
+    // changed) when no random bits can be had.
     [[nodiscard]] bool RemoveItem(std::uint32_t index, CarrierError* error = nullptr);
+    // Replaces an unlocked classic item by a sealed one with the same title,
+    // time, content and password (or `newPassword`), at the end of the item
+    // area; the classic item is removed as RemoveItem does. ItemSealed for a
+    // sealed item, ItemDamaged when its content does not read back whole,
+    // NotEnoughSpace when the sealed form does not fit the room the classic one
+    // leaves plus the free space. On failure nothing changes.
+    [[nodiscard]] bool SealItem(std::uint32_t index, CarrierError* error = nullptr);
+    [[nodiscard]] bool SealItem(std::uint32_t index, std::string_view newPassword, CarrierError* error = nullptr);
 
     // --- Saving --------------------------------------------------------------
     // Writes count and digest into the buffer and the picture to `path` in
@@ -159,7 +196,14 @@ private:
     void ClearDirectory();
     // Shared by AddMessage and AddFile.
     [[nodiscard]] bool AddItem(std::uint32_t kind, std::string_view title, CContentSource& content,
-                               std::string_view password, CarrierError* error);
+                               std::string_view password, ItemProtection protection, CarrierError* error);
+    // The sealed part of AddItem and SealItem: a fresh salt and stream header,
+    // the key derived at m_sealCosts, the item sealed into `sink`.
+    [[nodiscard]] CarrierError SealStoredItem(std::string_view password, const SealedRecord& record,
+                                              const std::uint8_t* storedTitle, const std::uint8_t* storedContent,
+                                              const SealedByteSink& sink, std::shared_ptr<SealedEntry>& entry);
+    [[nodiscard]] bool SealItemAs(std::uint32_t index, std::string_view newPassword, bool keepPassword,
+                                  CarrierError* error);
 
     std::uint32_t m_nBufferSize = 0;
     std::uint32_t m_nDataEnd = CARRIER_DATA_START;
@@ -171,6 +215,7 @@ private:
     bool m_bLoaded = false;
     bool m_bDigestValid = false;
     std::vector<KnownFile> m_knownFiles;
+    SealCosts m_sealCosts = SEAL_DEFAULT_COSTS;
 };
 
 } // namespace quillmere

@@ -50,7 +50,7 @@ const char* CarrierErrorText(CarrierError error)
     case CarrierError::PasswordEmpty:
         return "password is empty";
     case CarrierError::PasswordTooLong:
-        return "password is longer than 15 bytes";
+        return "password is too long (15 bytes at most; 255 for a sealed item)";
     case CarrierError::PasswordHasZeroByte:
         return "password contains a zero byte";
     case CarrierError::SourceFileUnreadable:
@@ -61,6 +61,12 @@ const char* CarrierErrorText(CarrierError error)
         return "item is locked";
     case CarrierError::ItemDamaged:
         return "item is damaged";
+    case CarrierError::ItemSealed:
+        return "item is sealed already";
+    case CarrierError::RandomUnavailable:
+        return "the system's secure random source is not available";
+    case CarrierError::Cancelled:
+        return "cancelled";
     case CarrierError::TargetNotRegularFile:
         return "the target is not a regular file";
     case CarrierError::TargetExists:

@@ -36,6 +36,10 @@ enum class CarrierError
     NoSuchItem,
     ItemLocked,
     ItemDamaged, // its content cannot be deciphered or decompressed
+    // Sealed items.
+    ItemSealed,        // sealing an item that is sealed already
+    RandomUnavailable, // the system's secure random source (libsodium) cannot be had
+    Cancelled,         // the caller stopped the operation; nothing changed
     // Saving.
     TargetNotRegularFile,
     TargetExists,         // the output exists and was not to be replaced

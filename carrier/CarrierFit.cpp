@@ -3,7 +3,9 @@
 #include "carrier/ContentBuilder.h"
 #include "carrier/InputFile.h"
 #include "carrier/ItemSizing.h"
+#include "carrier/SealedLayout.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -11,18 +13,29 @@ namespace quillmere {
 
 namespace {
 
+// Buffer bytes of an item whose header says how title and content are stored.
+std::uint64_t ItemBytes(const ItemHeader& header, ItemProtection protection)
+{
+    if (protection == ItemProtection::Classic) {
+        return header.StoredSize();
+    }
+    const std::uint32_t blob = SealedBlobLength(header.m_nStoredTitleLength, header.m_nStoredContentLength);
+    return blob == 0 ? ~std::uint64_t{0} : 4 * SealedItemBytes(blob);
+}
+
 // Buffer bytes of the item as the add would store it.
-std::uint64_t ItemBytes(std::uint32_t kind, std::string_view title, const CContentBuilder& content)
+std::uint64_t ItemBytes(std::uint32_t kind, std::string_view title, const CContentBuilder& content,
+                        ItemProtection protection)
 {
     ItemHeader header;
     std::vector<std::uint8_t> titleStored;
     PlanItem(kind, title, content, header, titleStored);
-    return header.StoredSize();
+    return ItemBytes(header, protection);
 }
 
 } // namespace
 
-bool CCarrier::MessageFits(std::string_view subject, std::string_view content) const
+bool CCarrier::MessageFits(std::string_view subject, std::string_view content, ItemProtection protection) const
 {
     if (!m_bLoaded || subject.size() > MAX_TITLE_BYTES) {
         return false;
@@ -34,13 +47,13 @@ bool CCarrier::MessageFits(std::string_view subject, std::string_view content) c
             CarrierError::None) {
             return false;
         }
-        return ItemBytes(ITEM_KIND_MESSAGE, subject, builder) <= free;
+        return ItemBytes(ITEM_KIND_MESSAGE, subject, builder, protection) <= free;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
-bool CCarrier::FileFits(const std::string& path, CarrierError* error) const
+bool CCarrier::FileFits(const std::string& path, CarrierError* error, ItemProtection protection) const
 {
     if (!m_bLoaded) {
         return Fail(error, CarrierError::NotLoaded);
@@ -64,7 +77,9 @@ bool CCarrier::FileFits(const std::string& path, CarrierError* error) const
             std::vector<std::uint8_t> titleStored;
             PlanTitle(title, plain, titleStored);
             plain.m_nFlags |= ITEM_CONTENT_COMPRESSED;
-            if (plain.StoredSize() + 4 * PaddedLength(file.Size()) <= free) {
+            plain.m_nContentLength = plain.m_nStoredContentLength =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(file.Size(), 0xFFFFFFFFu));
+            if (file.Size() <= 0xFFFFFFFFu && ItemBytes(plain, protection) <= free) {
                 return Succeed(error);
             }
         }
@@ -75,7 +90,7 @@ bool CCarrier::FileFits(const std::string& path, CarrierError* error) const
         if (read != CarrierError::None) {
             return Fail(error, read);
         }
-        if (ItemBytes(ITEM_KIND_FILE, title, builder) > free) {
+        if (ItemBytes(ITEM_KIND_FILE, title, builder, protection) > free) {
             return Fail(error, CarrierError::NotEnoughSpace);
         }
         return Succeed(error);

@@ -3,6 +3,8 @@
 #include "carrier/ContentBuilder.h"
 #include "carrier/HiddenWriter.h"
 #include "carrier/ItemSizing.h"
+#include "carrier/SealedProtection.h"
+#include "crypto/Sodium.h"
 
 #include <cassert>
 #include <cstring>
@@ -16,7 +18,7 @@ namespace {
 
 // The checks every add makes before any work, in the order a caller would
 // want them reported.
-CarrierError CheckInputs(bool loaded, std::string_view title, std::string_view password)
+CarrierError CheckInputs(bool loaded, std::string_view title, std::string_view password, ItemProtection protection)
 {
     if (!loaded) {
         return CarrierError::NotLoaded;
@@ -30,7 +32,8 @@ CarrierError CheckInputs(bool loaded, std::string_view title, std::string_view p
     if (password.empty()) {
         return CarrierError::PasswordEmpty;
     }
-    if (password.size() > MAX_PASSWORD_BYTES) {
+    if (password.size() >
+        (protection == ItemProtection::Sealed ? MAX_SEALED_PASSWORD_BYTES : std::size_t{MAX_PASSWORD_BYTES})) {
         return CarrierError::PasswordTooLong;
     }
     // Read back from the item's key, the password would end at a zero byte and
@@ -66,22 +69,46 @@ private:
 bool CCarrier::AddMessage(std::string_view subject, std::string_view content, std::string_view password,
                           CarrierError* error)
 {
+    return AddMessage(subject, content, password, ItemProtection::Classic, error);
+}
+
+bool CCarrier::AddMessage(std::string_view subject, std::string_view content, std::string_view password,
+                          ItemProtection protection, CarrierError* error)
+{
     CMemorySource source(content);
-    return AddItem(ITEM_KIND_MESSAGE, subject, source, password, error);
+    return AddItem(ITEM_KIND_MESSAGE, subject, source, password, protection, error);
 }
 
 bool CCarrier::AddMessage(std::string_view subject, CContentSource& content, std::string_view password,
                           CarrierError* error)
 {
-    return AddItem(ITEM_KIND_MESSAGE, subject, content, password, error);
+    return AddItem(ITEM_KIND_MESSAGE, subject, content, password, ItemProtection::Classic, error);
+}
+
+bool CCarrier::AddMessage(std::string_view subject, CContentSource& content, std::string_view password,
+                          ItemProtection protection, CarrierError* error)
+{
+    return AddItem(ITEM_KIND_MESSAGE, subject, content, password, protection, error);
 }
 
 bool CCarrier::AddFile(CContentSource& content, std::string_view title, std::string_view password, CarrierError* error)
 {
-    return AddItem(ITEM_KIND_FILE, title, content, password, error);
+    return AddItem(ITEM_KIND_FILE, title, content, password, ItemProtection::Classic, error);
+}
+
+bool CCarrier::AddFile(CContentSource& content, std::string_view title, std::string_view password,
+                       ItemProtection protection, CarrierError* error)
+{
+    return AddItem(ITEM_KIND_FILE, title, content, password, protection, error);
 }
 
 bool CCarrier::AddFile(const std::string& path, std::string_view password, CarrierError* error)
+{
+    return AddFile(path, password, ItemProtection::Classic, error);
+}
+
+bool CCarrier::AddFile(const std::string& path, std::string_view password, ItemProtection protection,
+                       CarrierError* error)
 {
     // The title is the last component of the path (the name with its extension).
     std::string title;
@@ -90,7 +117,7 @@ bool CCarrier::AddFile(const std::string& path, std::string_view password, Carri
     } catch (const std::bad_alloc&) {
         return Fail(error, CarrierError::OutOfMemory);
     }
-    const CarrierError check = CheckInputs(m_bLoaded, title, password);
+    const CarrierError check = CheckInputs(m_bLoaded, title, password, protection);
     if (check != CarrierError::None) {
         return Fail(error, check);
     }
@@ -99,15 +126,26 @@ bool CCarrier::AddFile(const std::string& path, std::string_view password, Carri
     if (opened != CarrierError::None) {
         return Fail(error, opened);
     }
-    return AddItem(ITEM_KIND_FILE, title, file, password, error);
+    return AddItem(ITEM_KIND_FILE, title, file, password, protection, error);
 }
 
-// Everything is computed (read, compressed, enciphered, sized) before the
-// carrier is touched, so a refusal at any step leaves it exactly as it was.
-bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSource& content, std::string_view password,
-                       CarrierError* error)
+bool CCarrier::SetSealCosts(const SealCosts& costs)
 {
-    const CarrierError check = CheckInputs(m_bLoaded, title, password);
+    if (!SealCostsValid(costs) || !SealCostsWithin(costs, SEAL_COST_CEILING)) {
+        return false;
+    }
+    m_sealCosts = costs;
+    return true;
+}
+
+// Everything is computed (read, compressed, sized; a classic item enciphered)
+// before the carrier is touched, so a refusal at any step leaves it as it
+// was. A sealed item is sealed straight into the free space, one chunk of
+// memory at a time; should that fail part-way, the free space is wiped again.
+bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSource& content, std::string_view password,
+                       ItemProtection protection, CarrierError* error)
+{
+    const CarrierError check = CheckInputs(m_bLoaded, title, password, protection);
     if (check != CarrierError::None) {
         return Fail(error, check);
     }
@@ -117,6 +155,7 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
         return Fail(error, CarrierError::NotEnoughSpace);
     }
     try {
+        // The builder's bounds are a classic item's: a sealed item of the same content is larger, never smaller.
         CContentBuilder builder(freeBytes);
         const CarrierError read = builder.ReadAll(content);
         if (read != CarrierError::None) {
@@ -125,38 +164,72 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
         ItemHeader header;
         std::vector<std::uint8_t> titleStored;
         PlanItem(kind, title, builder, header, titleStored);
-        const std::uint64_t size = header.StoredSize();
-        if (size > freeBytes) {
-            return Fail(error, CarrierError::NotEnoughSpace);
-        }
         header.m_tTime = static_cast<std::uint32_t>(std::time(nullptr));
-
         std::vector<std::uint8_t>& contentStored = builder.Stored();
-        // Cannot fail with a key text made from a password; checked so that a
-        // broken cipher never leaves an unreadable item behind a reported success.
-        if (!ProtectClassicItem(password, header, titleStored, contentStored)) {
-            return Fail(error, CarrierError::ItemDamaged);
-        }
 
         auto item = std::make_unique<HiddenItem>();
-        item->m_key = MakePasswordBlock(password);
         item->m_nOffset = m_nDataEnd;
         item->m_strTitle.assign(title);
         item->m_tTime = header.m_tTime;
         item->m_nFlags = header.m_nFlags;
         item->m_bUnlocked = true;
-        item->m_protection = ItemProtection::Classic;
+        item->m_protection = protection;
         m_ppItems.reserve(m_ppItems.size() + 1);
 
-        // Room was checked above, so the writes cannot be refused.
-        CHiddenWriter writer(m_pBuffer.get(), m_nBufferSize, m_nDataEnd);
-        [[maybe_unused]] const bool written =
-            header.Write(writer) &&
-            writer.WriteBytes(titleStored.data(),
-                              static_cast<std::size_t>(PaddedLength(header.m_nStoredTitleLength))) &&
-            writer.WriteBytes(contentStored.data(),
-                              static_cast<std::size_t>(PaddedLength(header.m_nStoredContentLength)));
-        assert(written && writer.Cursor() == m_nDataEnd + size);
+        std::uint64_t size = 0;
+        if (protection == ItemProtection::Sealed) {
+            // Sealed, nothing of the plain title or content may stay behind in memory.
+            struct PlainWipe
+            {
+                std::vector<std::uint8_t>& m_title;
+                std::vector<std::uint8_t>& m_content;
+                ~PlainWipe()
+                {
+                    WipeSecret(m_title.data(), m_title.size());
+                    WipeSecret(m_content.data(), m_content.size());
+                }
+            } wipe{titleStored, contentStored};
+            const SealedRecord record = SealedRecordOf(header);
+            const std::uint32_t blob = SealedBlobLength(record.m_nStoredTitleLength, record.m_nStoredContentLength);
+            size = 4 * SealedItemBytes(blob);
+            if (blob == 0 || size > freeBytes) {
+                return Fail(error, CarrierError::NotEnoughSpace);
+            }
+            // Room was checked above, so no write is refused; a failure before the end (memory) leaves
+            // only ciphertext in the free space, which is wiped like a removed item's.
+            CHiddenWriter writer(m_pBuffer.get(), m_nBufferSize, m_nDataEnd);
+            std::shared_ptr<SealedEntry> entry;
+            const CarrierError sealed = SealStoredItem(
+                password, record, titleStored.data(), contentStored.data(),
+                [&writer](const std::uint8_t* data, std::size_t n) { return writer.WriteBytes(data, n); }, entry);
+            if (sealed != CarrierError::None) {
+                static_cast<void>(writer.RandomizeBits(m_nDataEnd, writer.Cursor()));
+                return Fail(error, sealed);
+            }
+            assert(writer.Cursor() == m_nDataEnd + size);
+            std::fill(item->m_key.begin(), item->m_key.end(), SEALED_MARKER_BYTE);
+            item->m_pSealed = std::move(entry);
+        } else {
+            size = header.StoredSize();
+            if (size > freeBytes) {
+                return Fail(error, CarrierError::NotEnoughSpace);
+            }
+            // Cannot fail with a key text made from a password; checked so that a
+            // broken cipher never leaves an unreadable item behind a reported success.
+            if (!ProtectClassicItem(password, header, titleStored, contentStored)) {
+                return Fail(error, CarrierError::ItemDamaged);
+            }
+            item->m_key = MakePasswordBlock(password);
+            // Room was checked above, so the writes cannot be refused.
+            CHiddenWriter writer(m_pBuffer.get(), m_nBufferSize, m_nDataEnd);
+            [[maybe_unused]] const bool written =
+                header.Write(writer) &&
+                writer.WriteBytes(titleStored.data(),
+                                  static_cast<std::size_t>(PaddedLength(header.m_nStoredTitleLength))) &&
+                writer.WriteBytes(contentStored.data(),
+                                  static_cast<std::size_t>(PaddedLength(header.m_nStoredContentLength)));
+            assert(written && writer.Cursor() == m_nDataEnd + size);
+        }
 
         m_ppItems.push_back(std::move(item));
         m_nItemCount = static_cast<std::uint32_t>(m_ppItems.size());
@@ -166,6 +239,29 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
     } catch (const std::bad_alloc&) {
         return Fail(error, CarrierError::OutOfMemory);
     }
+}
+
+CarrierError CCarrier::SealStoredItem(std::string_view password, const SealedRecord& record,
+                                      const std::uint8_t* storedTitle, const std::uint8_t* storedContent,
+                                      const SealedByteSink& sink, std::shared_ptr<SealedEntry>& entry)
+{
+    SealedRandom random;
+    if (!random.Fill()) {
+        return CarrierError::RandomUnavailable;
+    }
+    auto made = std::make_shared<SealedEntry>();
+    const SealStatus derived = DeriveSealKey(password, random.m_salt, m_sealCosts, SEAL_COST_CEILING, made->m_key);
+    if (derived != SealStatus::Ok) {
+        return SealErrorOf(derived);
+    }
+    made->m_record = record;
+    const SealStatus sealed =
+        WriteSealedItem(sink, made->m_key, m_sealCosts, random, record, storedTitle, storedContent);
+    if (sealed != SealStatus::Ok) {
+        return SealErrorOf(sealed);
+    }
+    entry = std::move(made);
+    return CarrierError::None;
 }
 
 } // namespace quillmere

@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 #include "carrier/ClassicItem.h"
 #include "carrier/HiddenReader.h"
+#include "carrier/SealedProtection.h"
 
 #include <new>
 
@@ -42,6 +43,9 @@ bool CCarrier::ReadItemContent(std::uint32_t index, CContentSink& sink, CarrierE
         switch (item.m_protection) {
         case ItemProtection::Classic:
             read = ReadClassicContent(CHiddenReader(m_pBuffer.get(), m_nBufferSize), item, ItemSize(index), sink);
+            break;
+        case ItemProtection::Sealed:
+            read = ReadSealedContent(CHiddenReader(m_pBuffer.get(), m_nBufferSize), item, ItemSize(index), sink);
             break;
         }
     } catch (const std::bad_alloc&) {

@@ -1,11 +1,16 @@
 #include "carrier/Carrier.h"
 #include "carrier/HiddenWriter.h"
+#include "crypto/Sodium.h"
+
+#include <cassert>
 
 namespace quillmere {
 
 // The items behind the removed one lie back to back, so their bits move down
-// in one ascending run (the same result as moving them item by item); the
-// free space keeps whatever low bits it had.
+// in one ascending run (the same result as moving them item by item). The
+// buffer bytes that become free get random low bits: they held the removed
+// item's stored form (or the copy of the last one before it moved), which
+// would otherwise stay readable in the saved picture.
 bool CCarrier::RemoveItem(std::uint32_t index, CarrierError* error)
 {
     if (!m_bLoaded) {
@@ -14,18 +19,26 @@ bool CCarrier::RemoveItem(std::uint32_t index, CarrierError* error)
     if (index >= m_nItemCount) {
         return Fail(error, CarrierError::NoSuchItem);
     }
+    // Without random bits nothing may change: the wipe is part of the removal.
+    if (!SodiumReady()) {
+        return Fail(error, CarrierError::RandomUnavailable);
+    }
     const std::uint32_t offset = m_ppItems[index]->m_nOffset;
     const std::uint32_t distance = ItemSize(index);
+    CHiddenWriter writer(m_pBuffer.get(), m_nBufferSize);
     if (index + 1 < m_nItemCount) {
         const std::uint32_t tail = m_nDataEnd - m_ppItems[index + 1]->m_nOffset;
-        CHiddenWriter(m_pBuffer.get(), m_nBufferSize).MoveBits(offset, distance, tail);
+        writer.MoveBits(offset, distance, tail);
         for (std::uint32_t i = index + 1; i < m_nItemCount; ++i) {
             m_ppItems[i]->m_nOffset -= distance;
         }
     }
     m_ppItems.erase(m_ppItems.begin() + index);
     m_nItemCount = static_cast<std::uint32_t>(m_ppItems.size());
+    const std::uint32_t oldEnd = m_nDataEnd;
     m_nDataEnd = m_nItemCount == 0 ? CARRIER_DATA_START : m_nDataEnd - distance;
+    [[maybe_unused]] const bool wiped = writer.RandomizeBits(m_nDataEnd, oldEnd);
+    assert(wiped);
     m_bModified = true;
     return Succeed(error);
 }

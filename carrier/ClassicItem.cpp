@@ -88,23 +88,33 @@ bool ReadClassicTitle(CHiddenReader buffer, const HiddenItem& item, std::uint32_
     return true;
 }
 
+CarrierError ReadClassicStoredContent(CHiddenReader buffer, const HiddenItem& item, std::uint32_t itemSize,
+                                      ItemHeader& header, CContentSink& stored)
+{
+    if (!ReadHeader(buffer, item, itemSize, header)) {
+        return CarrierError::ItemDamaged;
+    }
+    if (header.m_nStoredContentLength == 0) {
+        // Only an empty content is stored as nothing.
+        return header.m_nContentLength == 0 ? CarrierError::None : CarrierError::ItemDamaged;
+    }
+    return DecipherContent(buffer, item, itemSize, header, stored);
+}
+
 CarrierError ReadClassicContent(CHiddenReader buffer, const HiddenItem& item, std::uint32_t itemSize,
                                 CContentSink& sink)
 {
     ItemHeader header;
+    if ((item.m_nFlags & ITEM_CONTENT_COMPRESSED) == 0) {
+        return ReadClassicStoredContent(buffer, item, itemSize, header, sink);
+    }
     if (!ReadHeader(buffer, item, itemSize, header)) {
         return CarrierError::ItemDamaged;
     }
-    const bool compressed = (item.m_nFlags & ITEM_CONTENT_COMPRESSED) != 0;
-    const std::uint64_t stored = header.m_nStoredContentLength;
-    if (stored == 0) {
-        // Only an empty content is stored as nothing.
+    if (header.m_nStoredContentLength == 0) {
         return header.m_nContentLength == 0 ? CarrierError::None : CarrierError::ItemDamaged;
     }
-    if (!compressed) {
-        return DecipherContent(buffer, item, itemSize, header, sink);
-    }
-    if (header.m_nContentLength > MaxInflatedLength(stored)) {
+    if (header.m_nContentLength > MaxInflatedLength(header.m_nStoredContentLength)) {
         return CarrierError::ItemDamaged;
     }
     CInflatingSink inflater(sink, header.m_nContentLength);

@@ -38,6 +38,12 @@ namespace quillmere {
 [[nodiscard]] CarrierError ReadClassicContent(CHiddenReader buffer, const HiddenItem& item, std::uint32_t itemSize,
                                               CContentSink& sink);
 
+// The content's stored form (deciphered, still compressed when it is stored
+// so) into `stored`, and the item's lengths into `header`; ItemDamaged when
+// they do not fit the item, WriteFailed when `stored` refuses.
+[[nodiscard]] CarrierError ReadClassicStoredContent(CHiddenReader buffer, const HiddenItem& item,
+                                                    std::uint32_t itemSize, ItemHeader& header, CContentSink& stored);
+
 // The content's length before compression, as the item's header states it.
 [[nodiscard]] std::uint32_t ClassicContentLength(CHiddenReader buffer, const HiddenItem& item);
 

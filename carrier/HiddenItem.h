@@ -1,8 +1,11 @@
 #pragma once
 
+#include "carrier/SealedLayout.h"
 #include "crypto/PasswordVerifier.h"
+#include "crypto/SealKey.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace quillmere {
@@ -13,6 +16,15 @@ namespace quillmere {
 enum class ItemProtection
 {
     Classic, // the verifier in the header, AES-128 under the key text (carrier/ClassicItem.h)
+    Sealed,  // Argon2id key, XChaCha20-Poly1305 stream behind a fixed framing (carrier/SealedProtection.h)
+};
+
+// What an unlocked (or just hidden) sealed entry keeps: the key its password
+// gives and its record. The key wipes itself when the last entry holding it goes.
+struct SealedEntry
+{
+    CSealKey m_key;
+    SealedRecord m_record;
 };
 
 // One directory entry. Its key may hold the password, so it is wiped when the entry goes.
@@ -23,15 +35,17 @@ struct HiddenItem
     HiddenItem(const HiddenItem&) = default;
     HiddenItem& operator=(const HiddenItem&) = default;
 
-    // Locked: the stored password verifier. Added or unlocked: the password's
-    // bytes followed by zero bytes.
+    // Classic, locked: the stored password verifier. Added or unlocked: the
+    // password's bytes followed by zero bytes. Sealed: the sealed marker.
     PasswordBlock m_key{};
     std::uint32_t m_nOffset = 0; // buffer offset of the item header
     std::string m_strTitle;      // empty while locked
-    std::uint32_t m_tTime = 0;   // seconds since 1970-01-01 UTC
-    std::uint32_t m_nFlags = 0;  // kind | ITEM_TITLE_COMPRESSED | ITEM_CONTENT_COMPRESSED
+    std::uint32_t m_tTime = 0;   // seconds since 1970-01-01 UTC (a locked sealed item shows 0)
+    std::uint32_t m_nFlags = 0;  // kind | ITEM_TITLE_COMPRESSED | ITEM_CONTENT_COMPRESSED (a locked sealed item: 0x3F)
     bool m_bUnlocked = false;
     ItemProtection m_protection = ItemProtection::Classic;
+    // Sealed and unlocked: key and record; null otherwise.
+    std::shared_ptr<const SealedEntry> m_pSealed;
 };
 
 } // namespace quillmere

@@ -1,6 +1,10 @@
 #include "carrier/HiddenWriter.h"
 
 #include "carrier/BitPairs.h"
+#include "crypto/Sodium.h"
+
+#include <algorithm>
+#include <array>
 
 namespace quillmere {
 
@@ -50,6 +54,23 @@ std::uint32_t CHiddenWriter::MoveBits(std::uint32_t destination, std::uint32_t d
         MoveBitPairs(m_pWritable, destination, distance, static_cast<std::size_t>(n));
     }
     return destination + count;
+}
+
+bool CHiddenWriter::RandomizeBits(std::uint32_t from, std::uint32_t to)
+{
+    to = std::min(to, m_nBufferSize);
+    std::array<std::uint8_t, 4096> random{};
+    for (std::uint32_t at = from; at < to;) {
+        const std::size_t n = std::min<std::size_t>(random.size(), to - at);
+        if (!FillRandom(random.data(), n)) {
+            return false; // only possible before the first piece: the source starts once for the process
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            m_pWritable[at + i] = static_cast<std::uint8_t>((m_pWritable[at + i] & 0xFC) | (random[i] & 3));
+        }
+        at += static_cast<std::uint32_t>(n);
+    }
+    return true;
 }
 
 } // namespace quillmere

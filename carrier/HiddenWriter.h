@@ -24,6 +24,10 @@ public:
     // the end of the buffer are clamped: only destination bytes whose source
     // lies inside it are rewritten. Returns destination + count either way.
     std::uint32_t MoveBits(std::uint32_t destination, std::uint32_t distance, std::uint32_t count);
+    // Gives the two low bits of the buffer bytes [from, to) (clamped to the
+    // buffer) random values from the system's secure source; the cursor stays.
+    // False (nothing changed) when that source cannot be had.
+    [[nodiscard]] bool RandomizeBits(std::uint32_t from, std::uint32_t to);
 
 private:
     std::uint8_t* m_pWritable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/PasswordVerifier.h"
+#include "crypto/SealKey.h"
 
 #include <cstddef>
 
@@ -8,10 +9,15 @@ namespace quillmere {
 
 // The limits of an item, in bytes (UTF-8 text counts bytes, not characters):
 // the engine refuses what passes them, and the dialogs and the command-line
-// tool stop the user before that. The password's limit, MAX_PASSWORD_BYTES,
-// comes from the password block it is stored in (crypto/PasswordVerifier.h).
+// tool stop the user before that. A classic item's password limit,
+// MAX_PASSWORD_BYTES, comes from the password block it is stored in
+// (crypto/PasswordVerifier.h); a sealed item's from its key derivation.
 
 // The longest title: a message's subject or a file's name.
 constexpr std::size_t MAX_TITLE_BYTES = 255;
+
+// The longest password of a sealed item, and so the longest any password
+// field or source takes: a longer one opens nothing.
+constexpr std::size_t MAX_SEALED_PASSWORD_BYTES = SEAL_MAX_PASSWORD_BYTES;
 
 } // namespace quillmere

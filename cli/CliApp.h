@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/SealCosts.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -33,6 +35,9 @@ struct CliStreams
     const char* passwordVariable = nullptr;
     // Where a password is asked for when no other source gives one; null: there is no terminal.
     CTerminalPrompt* terminal = nullptr;
+    // The key-derivation costs of new sealed items: the default, lowered only
+    // by tests that run the tool in their own process.
+    SealCosts sealCosts = SEAL_DEFAULT_COSTS;
 };
 
 // One command: its name, its arguments, what the overview and its --help say

@@ -3,6 +3,9 @@
 #include "carrier/FileLock.h"
 #include "cli/PasswordSource.h"
 
+#include <ostream>
+#include <string>
+
 namespace quillmere {
 
 bool CCliCarrier::ParseArgs(const std::vector<std::string>& args, std::initializer_list<CliOption> options,
@@ -39,12 +42,39 @@ int CCliCarrier::LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const 
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    std::uint32_t unlocked = 0;
+    return Unlock(carrier, password, io);
+}
+
+namespace {
+
+// "note: 1 sealed item left locked: why" (or "3 sealed items").
+void Note(CliStreams& io, std::uint32_t count, const char* why)
+{
+    if (count > 0) {
+        io.err << "quillmere-cli: note: " << count << (count == 1 ? " sealed item" : " sealed items")
+               << " left locked: " << why << '\n';
+    }
+}
+
+} // namespace
+
+int CCliCarrier::Unlock(CCarrier& carrier, const CPassword& password, CliStreams& io)
+{
+    UnlockOptions options;
+    options.m_nWorkBudget = CLI_SEAL_WORK_BUDGET;
+    UnlockReport report;
     CarrierError error = CarrierError::None;
-    if (!carrier.UnlockItems(password.View(), unlocked, &error)) {
+    if (!carrier.UnlockItems(password.View(), options, report, &error)) {
         const int failed = error == CarrierError::OutOfMemory ? CLI_EXIT_MEMORY : CLI_EXIT_FAILED;
         return CCliApp::Fail(io, failed, std::string("cannot unlock the items: ") + CarrierErrorText(error));
     }
+    // Not failures: the items stay locked, as under another password, but the user learns why.
+    static const std::string kBudget =
+        "not tried, one run derives the keys of at most " + std::to_string(CLI_SEAL_DERIVATIONS) + " sealed items";
+    Note(io, report.m_nNotTried, kBudget.c_str());
+    Note(io, report.m_nTooCostly, "their key derivation asks for more than this version allows (1 GiB)");
+    Note(io, report.m_nUnsupported, "sealed by a newer version");
+    Note(io, report.m_nDamaged, "damaged");
     return CLI_EXIT_OK;
 }
 

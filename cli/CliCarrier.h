@@ -12,6 +12,13 @@
 
 namespace quillmere {
 
+// The most key-derivation work one run of the tool spends on sealed items:
+// 128 derivations at the default costs (about half a minute of one core).
+// Each derivation counts at least that much, so no carrier can make a run
+// derive more than 128 keys; sealed items beyond stay locked, with a notice.
+constexpr unsigned CLI_SEAL_DERIVATIONS = 128;
+constexpr std::uint64_t CLI_SEAL_WORK_BUDGET = CLI_SEAL_DERIVATIONS * SEAL_DEFAULT_WORK;
+
 // The steps the carrier commands share, each reporting its own failure on
 // standard error and returning the exit status (CLI_EXIT_OK on success).
 class CCliCarrier
@@ -22,11 +29,15 @@ public:
     // (usage errors 1, --help answered 0).
     [[nodiscard]] static bool ParseArgs(const std::vector<std::string>& args, std::initializer_list<CliOption> options,
                                         const char* command, CCliArgs& parsed, CliStreams& io, int& status);
-    // Loads the carrier argument and unlocks every item the password opens.
-    // With `lock`, the carrier is loaded for writing: locked against other
-    // writers until `lock` goes (see LoadForWriting).
+    // Loads the carrier argument and unlocks every item the password opens
+    // (sealed ones within CLI_SEAL_WORK_BUDGET; what stays locked for other
+    // reasons than the password is noted on standard error). With `lock`, the
+    // carrier is loaded for writing: locked against other writers until `lock`
+    // goes (see LoadForWriting).
     [[nodiscard]] static int LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command,
                                            CliStreams& io, CInputFile* lock = nullptr);
+    // Unlocks what the password opens, with the notices of LoadAndUnlock.
+    [[nodiscard]] static int Unlock(CCarrier& carrier, const CPassword& password, CliStreams& io);
     // LoadAndUnlock, then exit 4 unless the directory has an item `index` unlocked by the password.
     [[nodiscard]] static int LoadItem(CCarrier& carrier, const CCliArgs& parsed, const char* command,
                                       std::uint32_t index, CliStreams& io, CInputFile* lock = nullptr);

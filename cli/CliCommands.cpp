@@ -9,6 +9,7 @@
 #include "cli/InfoCommand.h"
 #include "cli/ListCommand.h"
 #include "cli/RemoveCommand.h"
+#include "cli/SealCommand.h"
 
 namespace quillmere {
 
@@ -30,18 +31,21 @@ const std::vector<CliCommand>& CliCommands()
          "  --force               replace PATH when it exists\n",
          true, &RunExtractCommand},
         {"hide",
-         "CARRIER -o OUT (--message SUBJECT [--text TEXT | --text-file FILE] | --file PATH) "
+         "CARRIER -o OUT (--message SUBJECT [--text TEXT | --text-file FILE] | --file PATH) [--seal] "
          "[--password-file FILE]",
          "hide a message or a file under a password",
          "Hides a message (a subject and a text) or a whole file under a password and saves the\n"
          "carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP), which may be the\n"
          "carrier itself. A file's name is stored as its title. Asked on the terminal, the password\n"
-         "is asked twice.\n",
+         "is asked twice. With --seal the item is sealed: its key is derived with Argon2id and\n"
+         "everything but its size stays secret, its password may have up to 255 bytes (15\n"
+         "otherwise), and older versions cannot read it.\n",
          "  -o OUT                where to save the carrier (required)\n"
          "  --message SUBJECT     hide a message with this subject (1 to 255 bytes)\n"
          "  --text TEXT           the message's text (empty without it)\n"
          "  --text-file FILE      read the message's text from FILE ('-': standard input)\n"
-         "  --file PATH           hide this file\n",
+         "  --file PATH           hide this file\n"
+         "  --seal                seal the item (strong protection, see above)\n",
          true, &RunHideCommand},
         {"info", "CARRIER [--json]", "show the picture's format, size, capacity and the space its items use",
          "Shows the picture's format (BMP or PNG, and for a PNG whether it is transparent), its\n"
@@ -60,6 +64,17 @@ const std::vector<CliCommand>& CliCommands()
          "  --item N              the item's directory index, as list shows it (required)\n"
          "  -o OUT                where to save the carrier (required)\n",
          true, &RunRemoveCommand},
+        {"seal", "CARRIER --item N -o OUT [--new-password-file FILE] [--password-file FILE]",
+         "replace an unlocked classic item by a sealed one and save the carrier",
+         "Replaces a classic item unlocked by the password by a sealed item with the same title,\n"
+         "date, content and password, which moves to the end of the item area; nothing of the\n"
+         "classic item stays behind. Saves the carrier to OUT (PNG when its name ends in .png, else\n"
+         "a 24-bit BMP), which may be the carrier itself, and says the sealed item's new index.\n",
+         "  --item N              the classic item's directory index, as list shows it (required)\n"
+         "  -o OUT                where to save the carrier (required)\n"
+         "  --new-password-file FILE  seal under the first line of FILE ('-': standard input), 1 to 255\n"
+         "                        bytes, instead of the item's own password\n",
+         true, &RunSealCommand},
     };
     return kCommands;
 }

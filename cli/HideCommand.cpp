@@ -81,6 +81,7 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
                                  {"--text", true},
                                  {"--text-file", true},
                                  {"--file", true},
+                                 {"--seal", false},
                                  {"--password-file", true}},
                                 kName, parsed, io, status)) {
         return status;
@@ -91,8 +92,9 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
     const std::string* textFile = parsed.Value("--text-file");
     const std::string* file = parsed.Value("--file");
     const std::string* passwordFile = parsed.Value("--password-file");
+    const ItemProtection protection = parsed.Has("--seal") ? ItemProtection::Sealed : ItemProtection::Classic;
     if (out == nullptr || out->empty()) {
-        return CCliApp::UsageError(io, kName, "no output file given (-o OUT.bmp)");
+        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
     }
     if ((subject == nullptr) == (file == nullptr)) {
         return CCliApp::UsageError(io, kName, "give either --message SUBJECT or --file PATH");
@@ -133,9 +135,12 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
+    static_cast<void>(carrier.SetSealCosts(io.sealCosts)); // out of range keeps the default
     {
         CPassword password;
-        status = CPasswordSource::Obtain(passwordFile, PasswordUse::Hide, kName, io, password);
+        status = CPasswordSource::Obtain(
+            passwordFile, protection == ItemProtection::Sealed ? PasswordUse::HideSealed : PasswordUse::Hide, kName, io,
+            password);
         if (status != CLI_EXIT_OK) {
             return status;
         }
@@ -143,14 +148,15 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
         CarrierError added = CarrierError::None;
         if (file != nullptr) {
             const std::string title = std::filesystem::path(*file).filename().string();
-            if (!carrier.AddFile(input.Source(), title, password.View(), &added)) {
+            if (!carrier.AddFile(input.Source(), title, password.View(), protection, &added)) {
                 return AddFailed(added, *file, input, io);
             }
         } else if (textFile != nullptr) {
-            if (!carrier.AddMessage(*subject, input.Source(), password.View(), &added)) {
+            if (!carrier.AddMessage(*subject, input.Source(), password.View(), protection, &added)) {
                 return AddFailed(added, *textFile, input, io);
             }
-        } else if (!carrier.AddMessage(*subject, text != nullptr ? *text : std::string(), password.View(), &added)) {
+        } else if (!carrier.AddMessage(*subject, text != nullptr ? *text : std::string(), password.View(), protection,
+                                       &added)) {
             return AddFailed(added, "the message", input, io);
         }
     }

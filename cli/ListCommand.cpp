@@ -21,6 +21,7 @@ struct ListedItem
     std::uint32_t index;
     std::string title;
     const char* kind;
+    const char* protection; // "classic" or "sealed"
     std::uint32_t time;
     std::string date;
     std::uint32_t length;
@@ -53,6 +54,8 @@ void WriteJson(const std::vector<ListedItem>& items, std::ostream& out)
         json.String(item.title);
         json.Key("kind");
         json.String(item.kind);
+        json.Key("protection");
+        json.String(item.protection);
         json.Key("time");
         json.UInt(item.time);
         json.Key("date");
@@ -71,11 +74,11 @@ void WritePlain(const std::vector<ListedItem>& items, std::ostream& out)
     if (items.empty()) {
         return;
     }
-    out << "Index  Date        Kind         Length  Title\n";
+    out << "Index  Date        Kind     Protection      Length  Title\n";
     for (const ListedItem& item : items) {
-        char row[64];
-        std::snprintf(row, sizeof row, "%5u  %-10s  %-7s  %10u  ", static_cast<unsigned>(item.index), item.date.c_str(),
-                      item.kind, static_cast<unsigned>(item.length));
+        char row[80];
+        std::snprintf(row, sizeof row, "%5u  %-10s  %-7s  %-10s  %10u  ", static_cast<unsigned>(item.index),
+                      item.date.c_str(), item.kind, item.protection, static_cast<unsigned>(item.length));
         out << row << PrintableText(item.title) << '\n';
     }
 }
@@ -103,8 +106,9 @@ int RunListCommand(const std::vector<std::string>& args, CliStreams& io)
             continue;
         }
         const bool message = (item.m_nFlags & ITEM_KIND_MASK) == ITEM_KIND_MESSAGE;
-        items.push_back({i, item.m_strTitle, message ? "Message" : "File", item.m_tTime, DateText(item.m_tTime),
-                         carrier.ContentLength(i)});
+        const bool sealed = item.m_protection == ItemProtection::Sealed;
+        items.push_back({i, item.m_strTitle, message ? "Message" : "File", sealed ? "sealed" : "classic", item.m_tTime,
+                         DateText(item.m_tTime), carrier.ContentLength(i)});
     }
     if (parsed.Has("--json")) {
         WriteJson(items, io.out);

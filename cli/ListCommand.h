@@ -4,7 +4,7 @@
 
 namespace quillmere {
 
-// quillmere-cli list CARRIER.bmp [--json]: the items the password unlocks,
+// quillmere-cli list CARRIER [--json]: the items the password unlocks,
 // with directory index, title, date, kind and content length.
 int RunListCommand(const std::vector<std::string>& args, CliStreams& io);
 

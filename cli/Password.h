@@ -10,7 +10,8 @@ namespace quillmere {
 
 // A password as read, held in a fixed buffer that is wiped when the object
 // goes (no copies are left behind by reallocation). Bytes past the longest
-// password the format takes are not kept; only the fact that there were some.
+// password any item takes (a sealed item's) are not kept; only the fact that
+// there were some.
 class CPassword
 {
 public:
@@ -34,7 +35,7 @@ public:
     }
 
 private:
-    std::array<char, MAX_PASSWORD_BYTES> m_bytes{};
+    std::array<char, MAX_SEALED_PASSWORD_BYTES> m_bytes{};
     std::size_t m_nLength = 0;
     bool m_bTooLong = false;
 };

@@ -83,7 +83,7 @@ int AskOnTerminal(PasswordUse use, const char* command, CliStreams& io, CPasswor
     if (!prompt.Ask("Password: ", password)) {
         return CCliApp::Fail(io, CLI_EXIT_USAGE, "cannot read the password from the terminal");
     }
-    if (use == PasswordUse::Hide) {
+    if (use != PasswordUse::Unlock) {
         CPassword confirm;
         if (!prompt.Ask("Confirm: ", confirm)) {
             password.Clear();
@@ -125,10 +125,13 @@ int CPasswordSource::Obtain(const std::string* passwordFile, PasswordUse use, co
 
     int status = CLI_EXIT_OK;
     if (password.TooLong()) {
-        status = CCliApp::UsageError(io, command, "the password is longer than 15 bytes");
+        status = CCliApp::UsageError(io, command, "the password is longer than 255 bytes");
+    } else if (use == PasswordUse::Hide && password.View().size() > MAX_PASSWORD_BYTES) {
+        status = CCliApp::UsageError(io, command,
+                                     "the password is longer than 15 bytes (a sealed item, --seal, takes up to 255)");
     } else if (password.HasZeroByte()) {
         status = CCliApp::Fail(io, CLI_EXIT_USAGE, "the password contains a zero byte");
-    } else if (use == PasswordUse::Hide && password.Empty()) {
+    } else if (use != PasswordUse::Unlock && password.Empty()) {
         status = CCliApp::Fail(io, CLI_EXIT_USAGE, "Password CAN'T be empty!");
     }
     if (status != CLI_EXIT_OK) {

@@ -8,11 +8,14 @@
 namespace quillmere {
 
 // What the password is for: hiding asks twice on a terminal and needs 1 to
-// 15 bytes; unlocking takes whatever is given (an empty password unlocks nothing).
+// 15 bytes for a classic item, 1 to 255 for a sealed one; unlocking takes up
+// to 255 bytes (an empty password unlocks nothing, a longer one than 15
+// bytes no classic item).
 enum class PasswordUse
 {
     Unlock,
     Hide,
+    HideSealed,
 };
 
 // Where a command's password comes from, never from the command line itself:

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "dialogs/AddWizard.h"
+
 #include <QString>
 #include <QWizardPage>
 
+#include <functional>
+
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QWizard;
 
 namespace quillmere {
 
-// Step 3 of the Add wizard: the password protecting the item, typed twice.
+class Utf8LimitValidator;
+
+// Step 3 of the Add wizard: the password protecting the item, typed twice,
+// and whether the item is sealed (longer passwords, strong protection).
 class AddPage3 : public QWizardPage
 {
     Q_OBJECT
@@ -20,6 +28,9 @@ public:
     QString m_strPassword;
     QString m_strConfirm;
     bool m_bAutoEncode = false;
+    bool m_bSeal = false;
+    // Whether the item still fits once sealed; set by the creator (none: not asked).
+    std::function<AddFit()> m_sealedFitCheck;
 
     void OnSetActive();
     // Finish: true when the wizard may close.
@@ -29,10 +40,17 @@ public:
 
 private:
     void UpdateData(bool bSaveAndValidate);
+    // The check box was clicked: password limit and hint follow it.
+    void OnSealChanged();
+    [[nodiscard]] std::size_t PasswordLimit() const;
 
     QLineEdit* m_pPassword = nullptr;
     QLineEdit* m_pConfirm = nullptr;
     QCheckBox* m_pAutoEncode = nullptr;
+    QCheckBox* m_pSeal = nullptr;
+    QLabel* m_pSealHint = nullptr;
+    Utf8LimitValidator* m_pPasswordLimit = nullptr;
+    Utf8LimitValidator* m_pConfirmLimit = nullptr;
 };
 
 } // namespace quillmere

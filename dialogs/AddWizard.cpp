@@ -31,6 +31,17 @@ bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, c
     page1->m_nType = 0;
     page2->SetFreeBytes(freeBytes);
     page2->m_fitCheck = fits;
+    if (fits) {
+        page3->m_sealedFitCheck = [=]() {
+            AddWizardResult item;
+            item.m_nType = page1->m_nType;
+            item.m_strSubject = page2->m_strSubject;
+            item.m_strContent = page2->m_strContent;
+            item.m_strFileName = page2->m_strFileName;
+            item.m_bSeal = true;
+            return fits(item);
+        };
+    }
 
     // A page becomes active both going forward and going back; initializePage()
     // only sees the former, so the pages are told here.
@@ -63,6 +74,7 @@ bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, c
     }
     result.m_strPassword = page3->m_strPassword;
     result.m_bAutoEncode = page3->m_bAutoEncode;
+    result.m_bSeal = page3->m_bSeal;
     return true;
 }
 

@@ -14,6 +14,7 @@ struct AddWizardResult
     int m_nType = 0;
     QString m_strSubject, m_strContent, m_strFileName, m_strPassword;
     bool m_bAutoEncode = false;
+    bool m_bSeal = false; // "Seal with strong protection" on step 3
 };
 
 // The creator's answer whether the item typed on step 2 would fit the carrier.
@@ -23,7 +24,8 @@ enum class AddFit
     NoRoom,
     Unreadable, // the file to hide cannot be read
 };
-// Asked on step 2's Next once the page's own checks pass; only the kind and the step-2 fields are filled in.
+// Asked on step 2's Next once the page's own checks pass, with only the kind and the step-2 fields filled in;
+// asked again on Finish with m_bSeal set when the item is to be sealed (a sealed item takes more room).
 using AddFitCheck = std::function<AddFit(const AddWizardResult& item)>;
 
 // Runs the wizard modally; true only when the user pressed Finish (result filled). freeBytes: hidden bytes free in

@@ -31,7 +31,8 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent)
     m_pEdit = new QLineEdit(this);
     m_pEdit->setObjectName(QStringLiteral("passwordEdit"));
     m_pEdit->setEchoMode(QLineEdit::Password);
-    m_pEdit->setValidator(new Utf8LimitValidator(MAX_PASSWORD_BYTES, m_pEdit));
+    // Up to a sealed item's longest password; a longer one than 15 bytes opens no classic item.
+    m_pEdit->setValidator(new Utf8LimitValidator(MAX_SEALED_PASSWORD_BYTES, m_pEdit));
     m_pEdit->setGeometry(du.Rect(17, 24, 129, 13));
 
     auto* ok = new QPushButton(tr("OK"), this);
@@ -62,9 +63,9 @@ void CPasswordDlg::accept()
 {
     const QString text = m_pEdit->text();
     // setText() bypasses the validator, so a preset text may still be too long.
-    if (!Utf8LimitValidator::Fits(text, MAX_PASSWORD_BYTES)) {
+    if (!Utf8LimitValidator::Fits(text, MAX_SEALED_PASSWORD_BYTES)) {
         Prompt::Message(this, QMessageBox::Critical, tr("Error"),
-                        tr("Please enter no more than %1 characters.").arg(MAX_PASSWORD_BYTES));
+                        tr("Please enter no more than %1 characters.").arg(MAX_SEALED_PASSWORD_BYTES));
         m_pEdit->setFocus();
         m_pEdit->selectAll();
         return;

@@ -2,9 +2,11 @@
 // become the pixel buffer of a small 24-bit carrier whose digest the harness
 // seals itself (as image fuzzers switch off checksums), so every mutation of
 // the count, the item headers and the payloads reaches the scan, unlocking,
-// reading back, removing, adding and saving.
+// reading back, removing, adding and saving, classic and sealed items alike.
+// Sealed items are unlocked under a cost limit of 64 KiB (and added at the
+// least costs), so that no input spends more than microseconds deriving keys.
 //
-// Input: width byte (16 + value mod 8), password (length byte mod 16, bytes),
+// Input: width byte (16 + value mod 8), password (length byte mod 41, bytes),
 // remove selector, row padding value, message text (length byte mod 41, bytes),
 // then the pixel buffer (zero-filled up to at least 16 rows).
 
@@ -21,8 +23,25 @@ using quillmere::fuzz::Check;
 
 namespace {
 
-// Passwords of the seed carriers, so that mutations reach real payloads.
-const char* const kPasswords[] = {"alpha", "fifteen-bytes!!"};
+// Passwords of the seed carriers, so that mutations reach real payloads (the last one seals).
+const char* const kPasswords[] = {"alpha", "fifteen-bytes!!", "a sealed passphrase"};
+
+UnlockOptions CheapUnlock()
+{
+    UnlockOptions options;
+    options.m_costLimit = {64, 64};
+    options.m_nThreads = 1;
+    return options;
+}
+
+bool Unlock(CCarrier& carrier, const std::string& password, std::uint32_t& opened)
+{
+    UnlockReport report;
+    const bool done = carrier.UnlockItems(password, CheapUnlock(), report);
+    Check(report.m_nDerivations <= carrier.ItemCount(), "more derivations than items");
+    opened = report.m_nUnlocked;
+    return done;
+}
 
 struct ItemRecord
 {
@@ -67,7 +86,7 @@ std::vector<ItemRecord> Snapshot(CCarrier& carrier)
 bool SameEntry(const HiddenItem& a, const HiddenItem& b)
 {
     return a.m_key == b.m_key && a.m_strTitle == b.m_strTitle && a.m_tTime == b.m_tTime && a.m_nFlags == b.m_nFlags &&
-           a.m_bUnlocked == b.m_bUnlocked;
+           a.m_bUnlocked == b.m_bUnlocked && a.m_protection == b.m_protection && a.m_pSealed == b.m_pSealed;
 }
 
 std::uint8_t LowPairs(const std::uint8_t* buffer, std::uint32_t offset, std::uint32_t i)
@@ -120,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     fuzz::CInputReader input(data, size);
     const std::int32_t width = 16 + input.Byte() % 8;
-    const std::string inputPassword = input.Text(MAX_PASSWORD_BYTES);
+    const std::string inputPassword = input.Text(40);
     const std::uint8_t removeSelector = input.Byte();
     const std::uint8_t padding = input.Byte();
     const std::string text = input.Text(40);
@@ -148,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (carrier.ItemCount() > 0) {
         for (const std::string& password : passwords) {
             std::uint32_t opened = 0;
-            Check(carrier.UnlockItems(password, opened), "unlocking a loaded carrier failed");
+            Check(Unlock(carrier, password, opened), "unlocking a loaded carrier failed");
             if (opened > 0) {
                 useful.push_back(password);
             }
@@ -162,15 +181,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RemoveAndCheck(carrier, removeSelector % carrier.ItemCount());
     }
 
-    const std::uint32_t countBeforeAdd = carrier.ItemCount();
-    if (carrier.AddMessage("fz", text, kPasswords[0])) {
-        Check(carrier.ItemCount() == countBeforeAdd + 1, "adding did not grow the directory");
-        CheckDirectory(carrier);
-        std::vector<std::uint8_t> content;
-        Check(carrier.ReadItemContent(countBeforeAdd, content), "a message just added cannot be read");
-        Check(std::string(content.begin(), content.end()) == text, "a message just added reads back differently");
-    } else {
-        Check(carrier.ItemCount() == countBeforeAdd, "a refused addition changed the directory");
+    Check(carrier.SetSealCosts(SEAL_MIN_COSTS), "the least costs were refused");
+    for (const ItemProtection protection : {ItemProtection::Classic, ItemProtection::Sealed}) {
+        const std::uint32_t countBeforeAdd = carrier.ItemCount();
+        const bool fits = carrier.MessageFits("fz", text, protection);
+        if (carrier.AddMessage("fz", text, kPasswords[0], protection)) {
+            Check(fits, "a message that was said not to fit was added");
+            Check(carrier.ItemCount() == countBeforeAdd + 1, "adding did not grow the directory");
+            Check(carrier.Item(countBeforeAdd).m_protection == protection, "an added item has another protection");
+            CheckDirectory(carrier);
+            std::vector<std::uint8_t> content;
+            Check(carrier.ReadItemContent(countBeforeAdd, content), "a message just added cannot be read");
+            Check(std::string(content.begin(), content.end()) == text, "a message just added reads back differently");
+        } else {
+            Check(!fits, "a message that was said to fit was refused");
+            Check(carrier.ItemCount() == countBeforeAdd, "a refused addition changed the directory");
+        }
     }
 
     const std::vector<ItemRecord> saved = Snapshot(carrier);
@@ -187,20 +213,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a saved carrier reloads with another directory");
     for (std::uint32_t i = 0; i < reloaded.ItemCount(); ++i) {
         const HiddenItem& item = reloaded.Item(i);
-        Check(item.m_nOffset == saved[i].item.m_nOffset && item.m_nFlags == saved[i].item.m_nFlags &&
-                  item.m_tTime == saved[i].item.m_tTime && !item.m_bUnlocked,
+        const HiddenItem& before = saved[i].item;
+        // A sealed item shows only its framing until it is unlocked again.
+        const bool sealedOpen = before.m_protection == ItemProtection::Sealed && before.m_bUnlocked;
+        Check(item.m_nOffset == before.m_nOffset && item.m_protection == before.m_protection &&
+                  item.m_nFlags == (sealedOpen ? SEALED_FRAMING_FLAGS : before.m_nFlags) &&
+                  item.m_tTime == (sealedOpen ? 0 : before.m_tTime) && !item.m_bUnlocked,
               "a reloaded entry differs from the saved one");
     }
     useful.push_back(kPasswords[0]);
     for (const std::string& password : useful) {
         std::uint32_t opened = 0;
-        Check(reloaded.UnlockItems(password, opened), "unlocking a reloaded carrier failed");
+        Check(Unlock(reloaded, password, opened), "unlocking a reloaded carrier failed");
     }
     const std::vector<ItemRecord> again = Snapshot(reloaded);
     for (std::uint32_t i = 0; i < reloaded.ItemCount(); ++i) {
         Check(again[i].item.m_bUnlocked == saved[i].item.m_bUnlocked, "an item unlocks differently after reloading");
         if (again[i].item.m_bUnlocked) {
-            Check(again[i].item.m_strTitle == saved[i].item.m_strTitle && again[i].content == saved[i].content,
+            Check(again[i].item.m_strTitle == saved[i].item.m_strTitle && again[i].content == saved[i].content &&
+                      again[i].item.m_nFlags == saved[i].item.m_nFlags &&
+                      again[i].item.m_tTime == saved[i].item.m_tTime,
                   "an item reads back differently after reloading");
         }
     }

@@ -64,6 +64,7 @@ struct Message
     std::string subject;
     std::string content;
     std::string password;
+    bool sealed = false; // at the least costs, as the directory harness unlocks them
 };
 
 struct SeedCarrier
@@ -87,8 +88,10 @@ void MakeCarrier(const SeedCarrier& seed, Bytes& file, Bytes& png, Bytes& buffer
     fuzz::Check(fuzz::WriteWholeFile(picturePath, picture.data(), picture.size()), "cannot write a seed picture");
     CCarrier carrier;
     fuzz::Check(carrier.LoadBitmapFile(picturePath), "a seed picture was refused");
+    fuzz::Check(carrier.SetSealCosts(SEAL_MIN_COSTS), "the least costs were refused");
     for (const Message& message : seed.messages) {
-        fuzz::Check(carrier.AddMessage(message.subject, message.content, message.password),
+        fuzz::Check(carrier.AddMessage(message.subject, message.content, message.password,
+                                       message.sealed ? ItemProtection::Sealed : ItemProtection::Classic),
                     "a seed message was refused");
     }
     if (!seed.fileContent.empty()) {
@@ -141,6 +144,22 @@ void CarrierSeeds(const fs::path& out)
          "",
          0},
         {"empty", 16, 16, {}, "", ""},
+        {"sealed",
+         32,
+         32,
+         {{"open", "classic before", "alpha"},
+          {"sealed", std::string(90, 's') + " sealed content", "a sealed passphrase", true},
+          {"both", "sealed under alpha", "alpha", true},
+          {"after", "", "fifteen-bytes!!"}},
+         "",
+         ""},
+        {"sealed-removed",
+         24,
+         24,
+         {{"gone", "sealed, then removed", "alpha", true}, {"kept", "k", "a sealed passphrase", true}},
+         "",
+         "",
+         0},
     };
     for (const SeedCarrier& seed : carriers) {
         Bytes file;

@@ -8,10 +8,11 @@
 declare -gA _quillmere_cli_options=(
     [info]='--json'
     [list]='--json --password-file'
-    [hide]='-o --message --text --text-file --file --password-file'
+    [hide]='-o --message --text --text-file --file --seal --password-file'
     [extract]='--item -o --force --password-file'
     [remove]='--item -o --password-file'
     [convert]='-o'
+    [seal]='--item -o --new-password-file --password-file'
 )
 # What follows an option that takes a value: "carrier" (a picture), "file"
 # (any file) or "none" (typed by hand). "COMMAND:OPTION" overrides "OPTION".
@@ -24,6 +25,7 @@ declare -gA _quillmere_cli_values=(
     [--text-file]=file
     [--file]=file
     [--password-file]=file
+    [--new-password-file]=file
 )
 declare -ga _quillmere_cli_carrier_extensions=(bmp png)
 

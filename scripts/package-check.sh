@@ -72,7 +72,7 @@ for path in "${expected[@]}"; do
     [ -f "$root/$path" ] || fail "missing $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6widgets6 libqt6svg6 libssl3 zlib1g libspng0; do
+for library in libc6 libqt6widgets6 libqt6svg6 libssl3 zlib1g libspng0 libsodium23; do
     [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 
@@ -206,8 +206,8 @@ QUILLMERE_PASSWORD=tulip "$cli" hide hidden.bmp -o hidden.bmp --file report.bin 
 printf 'rose\n' | "$cli" hide hidden.bmp -o hidden.bmp --message Other --text elsewhere --password-file - ||
     fail "hide under a second password"
 "$cli" list hidden.bmp --password-file pw.txt >list.txt || fail "list"
-[ "$(wc -l <list.txt)" -eq 3 ] && grep -qE '^ +0 .* Message +36 +Friday$' list.txt &&
-    grep -qE '^ +1 .* File +2000 +report.bin$' list.txt || fail "list shows: $(cat list.txt)"
+[ "$(wc -l <list.txt)" -eq 3 ] && grep -qE '^ +0 .* Message +classic +36 +Friday$' list.txt &&
+    grep -qE '^ +1 .* File +classic +2000 +report.bin$' list.txt || fail "list shows: $(cat list.txt)"
 "$cli" extract hidden.bmp --item 0 --password-file pw.txt >message.txt || fail "extract the message"
 cmp -s message.txt note.txt || fail "the extracted message differs"
 (cd out && "$cli" extract ../hidden.bmp --item 1 --password-file ../pw.txt) || fail "extract the file"
@@ -221,6 +221,15 @@ status=0
 "$cli" list hidden.png --password-file pw.txt >list-png.txt && cmp -s list.txt list-png.txt ||
     fail "the PNG carrier lists: $(cat list-png.txt)"
 "$cli" convert hidden.png -o back.bmp && cmp -s hidden.bmp back.bmp || fail "BMP -> PNG -> BMP changed the file"
+# The file sealed under a passphrase longer than a classic password: it moves to the end.
+printf 'a passphrase longer than fifteen bytes\n' >long.txt
+"$cli" seal hidden.bmp --item 1 -o hidden.bmp --password-file pw.txt --new-password-file long.txt >/dev/null ||
+    fail "seal"
+"$cli" list hidden.bmp --password-file long.txt | grep -qE '^ +2 .* File +sealed +2000 +report.bin$' ||
+    fail "list the sealed item"
+rm out/report.bin
+(cd out && "$cli" extract ../hidden.bmp --item 2 --password-file ../long.txt) || fail "extract the sealed item"
+cmp -s out/report.bin report.bin || fail "the extracted sealed file differs"
 cd - >/dev/null
 
 step "quillmere shows its window"

@@ -35,6 +35,26 @@
         <source>Password and Confirm are NOT identical!</source>
         <translation>两次输入的密码不一致！</translation>
     </message>
+    <message>
+        <source>Seal with strong protection</source>
+        <translation>使用强保护密封</translation>
+    </message>
+    <message>
+        <source>Older versions of Quillmere cannot read a sealed item.</source>
+        <translation>旧版本的 Quillmere 无法读取密封的信息。</translation>
+    </message>
+    <message>
+        <source>Please enter no more than %1 characters.</source>
+        <translation>请输入不超过 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>File NOT exist or CAN&apos;T be opened!</source>
+        <translation>文件不存在或无法打开！</translation>
+    </message>
+    <message>
+        <source>Not enough carrier free space!</source>
+        <translation>载体图片的可用空间不足！</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CAddPage1</name>
@@ -411,6 +431,14 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
         <source>PNG Picture (*.png)</source>
         <translation>PNG 图片 (*.png)</translation>
     </message>
+    <message>
+        <source>File (sealed)</source>
+        <translation>文件（密封）</translation>
+    </message>
+    <message>
+        <source>Message (sealed)</source>
+        <translation>消息（密封）</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CGfxOutBarCtrl</name>
@@ -475,6 +503,21 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
     <message>
         <source>Content:</source>
         <translation>内容：</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CUnlockProgress</name>
+    <message>
+        <source>Unlocking sealed items...</source>
+        <translation>正在解锁密封的信息……</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Decode</source>
+        <translation>解码</translation>
     </message>
 </context>
 <context>

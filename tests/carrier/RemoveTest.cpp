@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -79,12 +80,62 @@ TEST_F(RemoveTest, RemovingAnyItemClosesTheGap)
         EXPECT_EQ(carrier.DataEnd(), end - sizes[k]);
         EXPECT_TRUE(UpperBitsEqual(before, carrier));
         if (k == 2) {
-            // Removing the last item moves no bits at all.
-            EXPECT_TRUE(before == BufferCopy(carrier));
+            // Removing the last item moves no bits: everything before it stays as it was.
+            const Bytes after = BufferCopy(carrier);
+            EXPECT_TRUE(std::equal(after.begin(), after.begin() + carrier.DataEnd(), before.begin()));
         }
         std::vector<Stored> left = m_items;
         left.erase(left.begin() + k);
         ExpectItems(left);
+    }
+}
+
+// What a removal frees held the removed item's stored form (or, with items
+// behind it, a copy of the last item's end): its low bits must be random
+// afterwards, so that the saved picture keeps nothing of it. Classic and
+// sealed items alike; the upper bits and the items that stay are untouched.
+TEST_F(RemoveTest, FreedSpaceKeepsNothingOfTheRemovedItem)
+{
+    for (const bool sealed : {false, true}) {
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::string(sealed ? "sealed" : "classic") + ", removing item " + std::to_string(k));
+            LoadFreshCarrier(m_carrier, m_dir, 96, 96);
+            ASSERT_TRUE(m_carrier.SetSealCosts(SEAL_MIN_COSTS));
+            const ItemProtection protection = sealed ? ItemProtection::Sealed : ItemProtection::Classic;
+            for (const Stored& item : m_items) {
+                ASSERT_TRUE(m_carrier.AddMessage(item.title, AsText(item.content), item.password, protection));
+            }
+            const Bytes before = BufferCopy(m_carrier);
+            const std::uint32_t oldEnd = m_carrier.DataEnd();
+            const Bytes removed = HiddenBytesAt(before.data(), m_carrier.Item(k).m_nOffset, m_carrier.ItemSize(k) / 4);
+
+            ASSERT_TRUE(m_carrier.RemoveItem(k));
+            const std::uint32_t newEnd = m_carrier.DataEnd();
+            const Bytes after = BufferCopy(m_carrier);
+            EXPECT_TRUE(UpperBitsEqual(before, m_carrier));
+            // The freed bytes: their old hidden bytes (the removed item's, or the last item's copy) are gone,
+            // save for the one in 256 that random bits give back.
+            const std::uint32_t freed = (oldEnd - newEnd) / 4;
+            const Bytes oldFree = HiddenBytesAt(before.data(), newEnd, freed);
+            const Bytes nowFree = HiddenBytesAt(after.data(), newEnd, freed);
+            std::size_t same = 0;
+            for (std::size_t i = 0; i < freed; ++i) {
+                same += oldFree[i] == nowFree[i] ? 1 : 0;
+            }
+            EXPECT_LT(same, freed / 16 + 2);
+            // Nor does any 16-byte run of the removed item's stored form survive anywhere in the item area's
+            // hidden bytes past the items that stay.
+            const Bytes tail = HiddenBytesAt(after.data(), newEnd, (after.size() - newEnd) / 4);
+            for (std::size_t at = 0; at + 16 <= removed.size(); at += 16) {
+                EXPECT_EQ(std::search(tail.begin(), tail.end(), removed.begin() + static_cast<std::ptrdiff_t>(at),
+                                      removed.begin() + static_cast<std::ptrdiff_t>(at + 16)),
+                          tail.end())
+                    << at;
+            }
+            std::vector<Stored> left = m_items;
+            left.erase(left.begin() + k);
+            ExpectItems(left);
+        }
     }
 }
 

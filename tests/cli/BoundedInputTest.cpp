@@ -145,7 +145,7 @@ TEST_F(BoundedInput, PasswordLineIsReadAFewBytesAtMost)
         const auto result =
             test::RunCli({"list", m_dir.File("plain.bmp"), "--password-file", path}, {}, {}, Within(256 * kMiB));
         EXPECT_EQ(result.exitCode, 1) << path << (result.timedOut ? ": hangs" : "");
-        EXPECT_NE(result.err.find("longer than 15 bytes"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("longer than 255 bytes"), std::string::npos) << result.err;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace quillmere {
 namespace {
 
@@ -17,7 +19,8 @@ constexpr std::uint32_t kTime = 1000000000;
 class ListTest : public ::testing::Test
 {
 protected:
-    // Items 0 and 2 under "alpha", item 1 under "beta"; item 0 has a compressible content.
+    // Items 0 and 2 under "alpha", item 1 under "beta"; item 0 has a compressible content;
+    // item 3, sealed, under "alpha" too.
     void SetUp() override
     {
         ASSERT_TRUE(test::WritePicture(m_dir.File("plain.bmp"), 96, 64));
@@ -32,6 +35,9 @@ protected:
         for (std::uint32_t i = 0; i < 3; ++i) {
             test::ForgeItemHeader(carrier, i, carrier.Item(i).m_nFlags, kTime + i);
         }
+        ASSERT_TRUE(carrier.SetSealCosts(SEAL_MIN_COSTS));
+        ASSERT_TRUE(carrier.AddMessage("sealed note", "sealed text", "alpha", ItemProtection::Sealed));
+        m_sealedTime = carrier.Item(3).m_tTime;
         ASSERT_TRUE(carrier.SaveBitmapFile(m_dir.File("carrier.bmp")));
     }
 
@@ -45,6 +51,7 @@ protected:
     }
 
     test::CliTempDir m_dir;
+    std::uint32_t m_sealedTime = 0;
 };
 
 TEST_F(ListTest, JsonListsOnlyTheItemsOfThePassword)
@@ -57,13 +64,14 @@ TEST_F(ListTest, JsonListsOnlyTheItemsOfThePassword)
     ASSERT_EQ((*parsed).object.size(), 1U);
     const JsonValue& items = (*parsed)["items"];
     ASSERT_EQ(items.kind, JsonValue::Kind::Array);
-    ASSERT_EQ(items.array.size(), 2U) << result.out;
+    ASSERT_EQ(items.array.size(), 3U) << result.out;
 
     const JsonValue& message = items.array[0];
-    EXPECT_EQ(message.object.size(), 6U);
+    EXPECT_EQ(message.object.size(), 7U);
     EXPECT_EQ(message["index"].text, "0");
     EXPECT_EQ(message["title"].text, "greeting");
     EXPECT_EQ(message["kind"].text, "Message");
+    EXPECT_EQ(message["protection"].text, "classic");
     EXPECT_EQ(message["time"].text, "1000000000");
     EXPECT_EQ(message["date"].text, "2001-09-09");
     EXPECT_EQ(message["length"].text, "31");
@@ -73,7 +81,18 @@ TEST_F(ListTest, JsonListsOnlyTheItemsOfThePassword)
     EXPECT_EQ(file["index"].text, "2");
     EXPECT_EQ(file["title"].text, "data.bin");
     EXPECT_EQ(file["kind"].text, "File");
+    EXPECT_EQ(file["protection"].text, "classic");
     EXPECT_EQ(file["length"].text, "5000");
+
+    // A sealed item shows its own time, kind and length once unlocked.
+    const JsonValue& sealed = items.array[2];
+    EXPECT_EQ(sealed.object.size(), 7U);
+    EXPECT_EQ(sealed["index"].text, "3");
+    EXPECT_EQ(sealed["title"].text, "sealed note");
+    EXPECT_EQ(sealed["kind"].text, "Message");
+    EXPECT_EQ(sealed["protection"].text, "sealed");
+    EXPECT_EQ(sealed["time"].text, std::to_string(m_sealedTime));
+    EXPECT_EQ(sealed["length"].text, "11");
 }
 
 TEST_F(ListTest, DateIsLocalTime)
@@ -90,9 +109,16 @@ TEST_F(ListTest, PlainTable)
 {
     const auto result = List("alpha", false);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "Index  Date        Kind         Length  Title\n"
-                          "    0  2001-09-09  Message          31  greeting\n"
-                          "    2  2001-09-09  File           5000  data.bin\n");
+    const std::time_t sealed = m_sealedTime;
+    std::tm utc{};
+    char date[16] = {};
+    ASSERT_NE(gmtime_r(&sealed, &utc), nullptr);
+    ASSERT_EQ(std::strftime(date, sizeof date, "%Y-%m-%d", &utc), 10U);
+    EXPECT_EQ(result.out, "Index  Date        Kind     Protection      Length  Title\n"
+                          "    0  2001-09-09  Message  classic             31  greeting\n"
+                          "    2  2001-09-09  File     classic           5000  data.bin\n"
+                          "    3  " +
+                              std::string(date) + "  Message  sealed              11  sealed note\n");
 }
 
 TEST_F(ListTest, PasswordThatMatchesNothingListsNothing)

@@ -74,9 +74,13 @@ TEST_F(PasswordTest, PasswordNeverAppearsInTheOutput)
         test::CallCli({"list", m_dir.File("carrier.bmp"), "--json"}, {}, Env{{"QUILLMERE_PASSWORD", "right"}});
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.find("right"), std::string::npos) << result.out;
-    const auto tooLong = Extract({}, {}, Env{{"QUILLMERE_PASSWORD", "right but too long"}});
+    // Longer than a classic password: it opens nothing. Longer than any password: refused.
+    const auto longer = Extract({}, {}, Env{{"QUILLMERE_PASSWORD", "right but longer"}});
+    EXPECT_EQ(longer.exitCode, 4);
+    EXPECT_EQ(longer.err.find("right"), std::string::npos) << longer.err;
+    const auto tooLong = Extract({}, {}, Env{{"QUILLMERE_PASSWORD", "right" + std::string(251, '!')}});
     EXPECT_EQ(tooLong.exitCode, 1);
-    EXPECT_NE(tooLong.err.find("longer than 15 bytes"), std::string::npos) << tooLong.err;
+    EXPECT_NE(tooLong.err.find("longer than 255 bytes"), std::string::npos) << tooLong.err;
     EXPECT_EQ(tooLong.err.find("right"), std::string::npos) << tooLong.err;
 }
 
@@ -140,7 +144,7 @@ TEST_F(PasswordTest, HideAsksTwiceOnTheTerminal)
         {{"secret", "Secret"}, 1, "Password and Confirm are NOT identical!"},
         {{"secret", ""}, 1, "Password CAN'T be empty!"},
         {{"", "secret"}, 1, "Password CAN'T be empty!"},
-        {{"sixteen bytes!!!", "sixteen bytes!!!"}, 1, "longer than 15 bytes"},
+        {{"sixteen bytes!!!", "sixteen bytes!!!"}, 1, "longer than 15 bytes (a sealed item, --seal"},
         {{"secret", "secret"}, 0, ""},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +145,10 @@ private slots:
             QTest::keyClicks(w.findChild<QLineEdit*>("passwordEdit"), "secret");
             CheckPlacedControls(*w.currentPage());
             Shoot(w, "wizard-step3.png");
+            // Sealing shows its one-line hint, which must fit as well.
+            w.findChild<QCheckBox*>("sealCheck")->click();
+            CheckPlacedControls(*w.currentPage());
+            Shoot(w, "wizard-step3-sealed.png");
             w.reject();
         });
         AddWizardResult result;

@@ -47,16 +47,17 @@ private slots:
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
     }
 
-    void limitsToFifteenUtf8Bytes_data()
+    // The longest password of any item, a sealed one's (a classic item's has 15 bytes at most).
+    void limitsTo255Utf8Bytes_data()
     {
         QTest::addColumn<QString>("ch");
-        QTest::addColumn<int>("fits"); // how many of ch fit into 15 bytes
-        QTest::newRow("ascii") << QStringLiteral("a") << 15;
-        QTest::newRow("two-byte e-acute") << QStringLiteral("\u00e9") << 7;
-        QTest::newRow("three-byte euro") << QStringLiteral("\u20ac") << 5;
-        QTest::newRow("four-byte emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << 3;
+        QTest::addColumn<int>("fits"); // how many of ch fit into 255 bytes
+        QTest::newRow("ascii") << QStringLiteral("a") << 255;
+        QTest::newRow("two-byte e-acute") << QStringLiteral("\u00e9") << 127;
+        QTest::newRow("three-byte euro") << QStringLiteral("\u20ac") << 85;
+        QTest::newRow("four-byte emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << 63;
     }
-    void limitsToFifteenUtf8Bytes()
+    void limitsTo255Utf8Bytes()
     {
         QFETCH(QString, ch);
         QFETCH(int, fits);
@@ -65,11 +66,11 @@ private slots:
         for (int i = 0; i < fits + 1; ++i)
             TypeChar(edit, ch);
         QCOMPARE(edit->text(), ch.repeated(fits));
-        // The bytes left over still take a shorter character, up to exactly 15.
-        const int left = 15 - int(ch.repeated(fits).toUtf8().size());
+        // The bytes left over still take a shorter character, up to exactly 255.
+        const int left = 255 - int(ch.repeated(fits).toUtf8().size());
         for (int i = 0; i < left + 1; ++i)
             TypeChar(edit, QStringLiteral("x"));
-        QCOMPARE(edit->text().toUtf8().size(), 15);
+        QCOMPARE(edit->text().toUtf8().size(), 255);
         QCOMPARE(edit->text(), ch.repeated(fits) + QStringLiteral("x").repeated(left));
     }
 
@@ -138,24 +139,27 @@ private slots:
     {
         // setText() and presets bypass the edit's validator; OK must still hold the limit.
         CPasswordDlg dlg;
-        dlg.m_strPassword = QStringLiteral("0123456789abcdef");
+        const QString fits = QStringLiteral("0123456789abcde").repeated(17); // 255 bytes
+        dlg.m_strPassword = fits + QStringLiteral("f");
         Prompt::QueueMessageAnswer(QMessageBox::Ok);
         ModalDriver driver;
-        driver.On<CPasswordDlg>([](CPasswordDlg& d) {
-            QCOMPARE(d.findChild<QLineEdit*>("passwordEdit")->text(), QStringLiteral("0123456789abcdef"));
+        driver.On<CPasswordDlg>([&](CPasswordDlg& d) {
+            QCOMPARE(d.findChild<QLineEdit*>("passwordEdit")->text(), fits + QStringLiteral("f"));
             QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);
             QVERIFY(d.isVisible()); // refused, still open
-            QCOMPARE(Prompt::TakeShownMessages().size(), 1);
+            const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("Please enter no more than 255 characters."));
             // The refused text comes back selected, for retyping; shorten it instead.
             QVERIFY(d.findChild<QLineEdit*>("passwordEdit")->hasSelectedText());
             QTest::keyClick(d.findChild<QLineEdit*>("passwordEdit"), Qt::Key_End);
             QTest::keyClick(d.findChild<QLineEdit*>("passwordEdit"), Qt::Key_Backspace);
-            QCOMPARE(d.findChild<QLineEdit*>("passwordEdit")->text(), QStringLiteral("0123456789abcde"));
+            QCOMPARE(d.findChild<QLineEdit*>("passwordEdit")->text(), fits);
             QTest::mouseClick(d.findChild<QPushButton*>("okButton"), Qt::LeftButton);
         });
         QCOMPARE(dlg.exec(), int(QDialog::Accepted));
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
-        QCOMPARE(dlg.m_strPassword, QStringLiteral("0123456789abcde"));
+        QCOMPARE(dlg.m_strPassword, fits);
     }
 };
 

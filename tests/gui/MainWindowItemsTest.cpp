@@ -259,13 +259,21 @@ private slots:
         QCOMPARE(dlg.Carrier().ItemCount(), 1u);
     }
 
+    // Sealed items read back through the same double click, with the same messages.
+    void doubleClickShowsAMessage_data()
+    {
+        QTest::addColumn<bool>("sealed");
+        QTest::newRow("classic") << false;
+        QTest::newRow("sealed") << true;
+    }
     void doubleClickShowsAMessage()
     {
+        QFETCH(bool, sealed);
         CarrierFiles files;
         CCarrierDlg dlg;
         dlg.show();
-        OpenThroughCommand(
-            dlg, files.WithItems(QStringLiteral("c.bmp"), {{false, "Meeting", "line one\nline two\n\nend", "pw"}}));
+        OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"),
+                                                {{false, "Meeting", "line one\nline two\n\nend", "pw", sealed}}));
         DecodeWith(dlg, QStringLiteral("pw"));
         QString subject;
         QString content;
@@ -286,17 +294,23 @@ private slots:
     void doubleClickWritesAFileBack_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("compressed") << Compressible();
-        QTest::newRow("stored plain") << Noise(300);
-        QTest::newRow("empty") << QByteArray();
+        QTest::addColumn<bool>("sealed");
+        QTest::newRow("compressed") << Compressible() << false;
+        QTest::newRow("stored plain") << Noise(300) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("sealed, compressed") << Compressible() << true;
+        QTest::newRow("sealed, stored plain") << Noise(300) << true;
+        QTest::newRow("sealed, empty") << QByteArray() << true;
     }
     void doubleClickWritesAFileBack()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, sealed);
         CarrierFiles files;
         CCarrierDlg dlg;
         dlg.show();
-        OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"), {{true, "report.dat", content, "pw"}}));
+        OpenThroughCommand(dlg,
+                           files.WithItems(QStringLiteral("c.bmp"), {{true, "report.dat", content, "pw", sealed}}));
         DecodeWith(dlg, QStringLiteral("pw"));
         const QString target = files.Path(QStringLiteral("back.dat"));
         Prompt::QueueFileAnswer(target);
@@ -331,19 +345,25 @@ private slots:
         QCOMPARE(shown[0].icon, QMessageBox::Critical);
     }
 
+    // A sealed item whose authentication fails is damaged like any other: said, nothing written.
     void damagedItemIsReportedNotShownOrWritten_data()
     {
         QTest::addColumn<bool>("isFile");
-        QTest::newRow("message") << false;
-        QTest::newRow("file") << true;
+        QTest::addColumn<bool>("sealed");
+        QTest::newRow("message") << false << false;
+        QTest::newRow("file") << true << false;
+        QTest::newRow("sealed message") << false << true;
+        QTest::newRow("sealed file") << true << true;
     }
     void damagedItemIsReportedNotShownOrWritten()
     {
         QFETCH(bool, isFile);
+        QFETCH(bool, sealed);
         CarrierFiles files;
         CCarrierDlg dlg;
         dlg.show();
-        OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"), {{isFile, "item.txt", Compressible(), "pw"}}));
+        OpenThroughCommand(
+            dlg, files.WithItems(QStringLiteral("c.bmp"), {{isFile, "item.txt", Compressible(), "pw", sealed}}));
         DecodeWith(dlg, QStringLiteral("pw"));
         DamageItem(dlg.Carrier(), 0);
 

@@ -26,6 +26,7 @@ struct ItemToHide
     QString m_strTitle;   // subject of a message; file name of a file
     QByteArray m_content; // text of a message; bytes of a file
     QString m_strPassword;
+    bool m_bSealed = false; // sealed at the least costs, so that tests derive keys in microseconds
 };
 
 class CarrierFiles
@@ -52,10 +53,12 @@ public:
     QString WithItems(const QString& name, const std::vector<ItemToHide>& items, int width = 64, int height = 48) const
     {
         CCarrier carrier;
-        if (!carrier.LoadBitmapFile(Plain(QStringLiteral("base-") + name, width, height).toStdString()))
+        if (!carrier.LoadBitmapFile(Plain(QStringLiteral("base-") + name, width, height).toStdString()) ||
+            !carrier.SetSealCosts(SEAL_MIN_COSTS))
             qFatal("cannot load the base picture");
         for (const ItemToHide& item : items) {
             const std::string password = item.m_strPassword.toStdString();
+            const ItemProtection protection = item.m_bSealed ? ItemProtection::Sealed : ItemProtection::Classic;
             bool bAdded = false;
             if (item.m_bFile) {
                 const QString source = Path(item.m_strTitle);
@@ -63,9 +66,10 @@ public:
                 if (!file.open(QIODevice::WriteOnly) || file.write(item.m_content) != item.m_content.size())
                     qFatal("cannot write the file to hide");
                 file.close();
-                bAdded = carrier.AddFile(source.toStdString(), password);
+                bAdded = carrier.AddFile(source.toStdString(), password, protection);
             } else {
-                bAdded = carrier.AddMessage(item.m_strTitle.toStdString(), item.m_content.toStdString(), password);
+                bAdded = carrier.AddMessage(item.m_strTitle.toStdString(), item.m_content.toStdString(), password,
+                                            protection);
             }
             if (!bAdded)
                 qFatal("cannot hide %s", qPrintable(item.m_strTitle));

@@ -137,6 +137,7 @@ private slots:
         QVERIFY(result.m_strFileName.isEmpty());
         QCOMPARE(result.m_strPassword, QStringLiteral("pw"));
         QVERIFY(result.m_bAutoEncode);
+        QVERIFY(!result.m_bSeal);
     }
 
     void cancelFromAnyStepAddsNothing_data()
@@ -476,6 +477,64 @@ private slots:
         QVERIFY(asked[0].m_strPassword.isEmpty());
     }
 
+    // Unchecked by default, without its hint; checked, the password fields take 255 bytes, the hint
+    // shows, and Finish asks once more whether the item fits, now sealed. Unchecked again, a long
+    // password is refused on Finish.
+    void sealCheckBoxTakesLongerPasswordsAndAsksForRoom()
+    {
+        const QString longPassword = QStringLiteral("p").repeated(200);
+        QList<AddWizardResult> asked;
+        AddFit sealedAnswer = AddFit::NoRoom;
+        const AddFitCheck fits = [&](const AddWizardResult& item) {
+            asked << item;
+            return item.m_bSeal ? sealedAnswer : AddFit::Fits;
+        };
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        AddWizardResult result;
+        const bool finished = Run(
+            [&](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("s"));
+                Click(w, QWizard::NextButton);
+                QCOMPARE(w.currentId(), 2);
+                auto* seal = Child<QCheckBox>(w, "sealCheck");
+                auto* hint = Child<QLabel>(w, "sealHint");
+                QCOMPARE(seal->text(), QStringLiteral("Seal with strong protection"));
+                QVERIFY(!seal->isChecked());
+                QVERIFY(!hint->isVisible());
+                seal->click();
+                QVERIFY(hint->isVisible());
+                QCOMPARE(hint->text(), QStringLiteral("Older versions of Quillmere cannot read a sealed item."));
+                TypeText(Child<QLineEdit>(w, "passwordEdit"), longPassword);
+                TypeText(Child<QLineEdit>(w, "confirmEdit"), longPassword);
+                QCOMPARE(Child<QLineEdit>(w, "confirmEdit")->text(), longPassword);
+
+                Click(w, QWizard::FinishButton);
+                ExpectError(QStringLiteral("Not enough carrier free space!"));
+                QCOMPARE(w.currentId(), 2);
+
+                seal->click();
+                QVERIFY(!hint->isVisible());
+                Click(w, QWizard::FinishButton);
+                ExpectError(QStringLiteral("Please enter no more than 15 characters."));
+                QCOMPARE(w.currentId(), 2);
+
+                sealedAnswer = AddFit::Fits;
+                seal->click();
+                Click(w, QWizard::FinishButton);
+            },
+            result, 1000, fits);
+        QVERIFY(finished);
+        QVERIFY(result.m_bSeal);
+        QCOMPARE(result.m_strPassword, longPassword);
+        QCOMPARE(asked.size(), 3);
+        QVERIFY(!asked[0].m_bSeal);
+        QVERIFY(asked[1].m_bSeal && asked[2].m_bSeal);
+        QCOMPARE(asked[1].m_strSubject, QStringLiteral("s"));
+        QVERIFY(asked[1].m_strPassword.isEmpty());
+    }
+
     void tabRunsThroughTheFieldsToTheNextButton()
     {
         AddWizardResult result;
@@ -500,7 +559,8 @@ private slots:
                 QTest::keyClick(w.button(QWizard::NextButton), Qt::Key_Return);
                 QCOMPARE(w.currentId(), 2);
                 expectChain({Child<QLineEdit>(w, "passwordEdit"), Child<QLineEdit>(w, "confirmEdit"),
-                             Child<QCheckBox>(w, "autoEncodeCheck"), w.button(QWizard::FinishButton)});
+                             Child<QCheckBox>(w, "autoEncodeCheck"), Child<QCheckBox>(w, "sealCheck"),
+                             w.button(QWizard::FinishButton)});
                 Click(w, QWizard::BackButton);
                 Click(w, QWizard::BackButton);
                 Child<QRadioButton>(w, "diskFileRadio")->click();
@@ -516,17 +576,22 @@ private slots:
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("limit");
-        QTest::newRow("subject") << QStringLiteral("subjectEdit") << 255;
-        QTest::newRow("path") << QStringLiteral("filePathEdit") << 255;
-        QTest::newRow("password") << QStringLiteral("passwordEdit") << 15;
-        QTest::newRow("confirm") << QStringLiteral("confirmEdit") << 15;
+        QTest::addColumn<bool>("sealed");
+        QTest::newRow("subject") << QStringLiteral("subjectEdit") << 255 << false;
+        QTest::newRow("path") << QStringLiteral("filePathEdit") << 255 << false;
+        QTest::newRow("password") << QStringLiteral("passwordEdit") << 15 << false;
+        QTest::newRow("confirm") << QStringLiteral("confirmEdit") << 15 << false;
+        QTest::newRow("sealed password") << QStringLiteral("passwordEdit") << 255 << true;
+        QTest::newRow("sealed confirm") << QStringLiteral("confirmEdit") << 255 << true;
     }
     void editsHoldUtf8ByteLimits()
     {
         QFETCH(QString, edit);
         QFETCH(int, limit);
+        QFETCH(bool, sealed);
         CAddPage2 page2;
         AddPage3 page3;
+        page3.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->setChecked(sealed);
         auto* field = page2.findChild<QLineEdit*>(edit);
         if (!field)
             field = page3.findChild<QLineEdit*>(edit);

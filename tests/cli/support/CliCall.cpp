@@ -89,7 +89,8 @@ CliResult CallCli(const std::vector<std::string>& args, const std::string& input
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    CliStreams io{in, out, err, false, password ? password->c_str() : nullptr, nullptr};
+    // Sealed items at the least costs, so that the tests derive their keys in microseconds.
+    CliStreams io{in, out, err, false, password ? password->c_str() : nullptr, nullptr, SEAL_MIN_COSTS};
     CliResult result;
     {
         const CScopedFolder folder(options.workingDir);

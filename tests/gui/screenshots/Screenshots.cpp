@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
@@ -132,7 +133,8 @@ int main(int argc, char* argv[])
     QDir().mkpath(g_folder);
     QTemporaryDir dir;
 
-    // A carrier with two items under one password, saved and opened again.
+    // A carrier with three items under one password, the last one sealed (at the least
+    // costs: the picture is the same), saved and opened again.
     const QString picture = WritePicture(dir);
     {
         CCarrier carrier;
@@ -144,7 +146,10 @@ int main(int argc, char* argv[])
         file.close();
         if (!carrier.AddMessage(Sample("Meeting at the old mill", "老磨坊见面").toUtf8().toStdString(),
                                 "Nine o'clock, by the water wheel.", "tulip") ||
-            !carrier.AddFile(note.toStdString(), "tulip") || !carrier.SaveBitmapFile(picture.toStdString()))
+            !carrier.AddFile(note.toStdString(), "tulip") || !carrier.SetSealCosts(SEAL_MIN_COSTS) ||
+            !carrier.AddMessage(Sample("Where the boat keys are", "船钥匙在哪里").toUtf8().toStdString(),
+                                "Under the third stone.", "tulip", ItemProtection::Sealed) ||
+            !carrier.SaveBitmapFile(picture.toStdString()))
             return 1;
     }
 
@@ -206,6 +211,10 @@ int main(int argc, char* argv[])
         w.next();
         w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret"));
         Shoot(w, "wizard-step3");
+        w.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->setChecked(true);
+        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))
+            ->setText(QStringLiteral("a long passphrase of many words"));
+        Shoot(w, "wizard-step3-sealed");
         w.reject();
     });
     AddWizardResult result;

@@ -1,0 +1,169 @@
+// Turning a classic item into a sealed one.
+#include "carrier/Carrier.h"
+#include "carrier/ClassicItem.h"
+#include "carrier/HiddenWriter.h"
+#include "carrier/InflatingSink.h"
+#include "carrier/ItemSizing.h"
+#include "carrier/SealedProtection.h"
+#include "crypto/Sodium.h"
+
+#include <cassert>
+#include <new>
+
+namespace quillmere {
+
+namespace {
+
+// The deciphered stored content, wiped when it goes.
+class CPlainSink : public CContentSink
+{
+public:
+    ~CPlainSink() override { WipeSecret(m_bytes.data(), m_bytes.size()); }
+    bool Write(const std::uint8_t* data, std::size_t size) override
+    {
+        m_bytes.insert(m_bytes.end(), data, data + size);
+        return true;
+    }
+    [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+// Takes inflated content only to see that it comes out whole.
+class CDiscardingSink : public CContentSink
+{
+public:
+    bool Write(const std::uint8_t*, std::size_t) override { return true; }
+};
+
+CarrierError PasswordError(std::string_view password)
+{
+    if (password.empty()) {
+        return CarrierError::PasswordEmpty;
+    }
+    if (password.size() > MAX_SEALED_PASSWORD_BYTES) {
+        return CarrierError::PasswordTooLong;
+    }
+    return password.find('\0') != std::string_view::npos ? CarrierError::PasswordHasZeroByte : CarrierError::None;
+}
+
+} // namespace
+
+bool CCarrier::SealItem(std::uint32_t index, CarrierError* error)
+{
+    return SealItemAs(index, {}, true, error);
+}
+
+bool CCarrier::SealItem(std::uint32_t index, std::string_view newPassword, CarrierError* error)
+{
+    return SealItemAs(index, newPassword, false, error);
+}
+
+// The content keeps its stored form: the classic item's compression decision
+// was made by the same rules a sealed item follows, so only the cipher
+// changes. Everything is sealed in memory before the carrier changes.
+bool CCarrier::SealItemAs(std::uint32_t index, std::string_view newPassword, bool keepPassword, CarrierError* error)
+{
+    if (!m_bLoaded) {
+        return Fail(error, CarrierError::NotLoaded);
+    }
+    if (index >= m_nItemCount) {
+        return Fail(error, CarrierError::NoSuchItem);
+    }
+    const HiddenItem& item = *m_ppItems[index];
+    if (!item.m_bUnlocked) {
+        return Fail(error, CarrierError::ItemLocked);
+    }
+    if (item.m_protection == ItemProtection::Sealed) {
+        return Fail(error, CarrierError::ItemSealed);
+    }
+    const std::string_view password = keepPassword ? PasswordOfBlock(item.m_key) : newPassword;
+    const CarrierError refused = PasswordError(password);
+    if (refused != CarrierError::None) {
+        return Fail(error, refused);
+    }
+    // The removal below wipes with random bits; it must not be refused once the sealed form exists.
+    if (!SodiumReady()) {
+        return Fail(error, CarrierError::RandomUnavailable);
+    }
+    try {
+        const CHiddenReader buffer(m_pBuffer.get(), m_nBufferSize);
+        ItemHeader header;
+        CPlainSink stored;
+        const CarrierError read = ReadClassicStoredContent(buffer, item, ItemSize(index), header, stored);
+        if (read != CarrierError::None) {
+            return Fail(error, read);
+        }
+        // A compressed content must inflate to exactly its length: what is sealed reads back whole.
+        if ((item.m_nFlags & ITEM_CONTENT_COMPRESSED) != 0 && header.m_nStoredContentLength > 0) {
+            CDiscardingSink discard;
+            CInflatingSink inflater(discard, header.m_nContentLength);
+            CarrierError inflated = inflater.Open();
+            if (inflated == CarrierError::None) {
+                inflated =
+                    inflater.Write(stored.Bytes().data(), stored.Bytes().size()) ? inflater.Finish() : inflater.Error();
+            }
+            if (inflated != CarrierError::None) {
+                return Fail(error, inflated);
+            }
+        }
+
+        // The title is stored by the rule every hidden item follows; the content as it was.
+        ItemHeader planned;
+        planned.m_tTime = item.m_tTime;
+        planned.m_nFlags = item.m_nFlags & (ITEM_KIND_MASK | ITEM_CONTENT_COMPRESSED);
+        planned.m_nContentLength = header.m_nContentLength;
+        planned.m_nStoredContentLength = header.m_nStoredContentLength;
+        std::vector<std::uint8_t> titleStored;
+        PlanTitle(item.m_strTitle, planned, titleStored);
+        const SealedRecord record = SealedRecordOf(planned);
+        const std::uint32_t blob = SealedBlobLength(record.m_nStoredTitleLength, record.m_nStoredContentLength);
+        const std::uint64_t size = 4 * SealedItemBytes(blob);
+        if (blob == 0 || size > static_cast<std::uint64_t>(FreeBufferBytes()) + ItemSize(index)) {
+            WipeSecret(titleStored.data(), titleStored.size());
+            return Fail(error, CarrierError::NotEnoughSpace);
+        }
+
+        std::vector<std::uint8_t> sealed;
+        sealed.reserve(static_cast<std::size_t>(size / 4));
+        std::shared_ptr<SealedEntry> entry;
+        const CarrierError made = SealStoredItem(
+            password, record, titleStored.data(), stored.Bytes().data(),
+            [&sealed](const std::uint8_t* data, std::size_t n) {
+                sealed.insert(sealed.end(), data, data + n); // within the reserved room
+                return true;
+            },
+            entry);
+        WipeSecret(titleStored.data(), titleStored.size());
+        if (made != CarrierError::None) {
+            return Fail(error, made);
+        }
+        auto replacement = std::make_unique<HiddenItem>();
+        std::fill(replacement->m_key.begin(), replacement->m_key.end(), SEALED_MARKER_BYTE);
+        replacement->m_strTitle = item.m_strTitle;
+        replacement->m_tTime = record.m_tTime;
+        replacement->m_nFlags = record.m_nFlags;
+        replacement->m_bUnlocked = true;
+        replacement->m_protection = ItemProtection::Sealed;
+        replacement->m_pSealed = std::move(entry);
+
+        // Nothing below can fail: the removal frees the classic item's room (the
+        // directory keeps its capacity), and the sealed form fits what is then free.
+        [[maybe_unused]] const bool removed = RemoveItem(index);
+        assert(removed && 4 * sealed.size() <= FreeBufferBytes());
+        CHiddenWriter writer(m_pBuffer.get(), m_nBufferSize, m_nDataEnd);
+        [[maybe_unused]] const bool written = writer.WriteBytes(sealed.data(), sealed.size());
+        assert(written);
+        replacement->m_nOffset = m_nDataEnd;
+        m_ppItems.push_back(std::move(replacement));
+        m_nItemCount = static_cast<std::uint32_t>(m_ppItems.size());
+        m_nDataEnd = static_cast<std::uint32_t>(m_nDataEnd + size);
+        m_bModified = true;
+        return Succeed(error);
+    } catch (const std::bad_alloc&) {
+        return Fail(error, CarrierError::OutOfMemory);
+    }
+}
+
+} // namespace quillmere

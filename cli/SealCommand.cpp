@@ -1,0 +1,98 @@
+#include "cli/SealCommand.h"
+
+#include "carrier/Carrier.h"
+#include "cli/CliArgs.h"
+#include "cli/CliCarrier.h"
+#include "cli/PasswordSource.h"
+
+#include <ostream>
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char* kName = "seal";
+
+int SealFailed(CarrierError error, std::uint32_t index, CliStreams& io)
+{
+    const std::string text = "cannot seal item " + std::to_string(index) + ": " + CarrierErrorText(error);
+    switch (error) {
+    case CarrierError::NotEnoughSpace:
+        return CCliApp::Fail(io, CLI_EXIT_NO_SPACE, "Not enough carrier free space! (" + text + ")");
+    case CarrierError::ItemDamaged:
+        return CCliApp::Fail(io, CLI_EXIT_DAMAGED, text);
+    case CarrierError::OutOfMemory:
+        return CCliApp::Fail(io, CLI_EXIT_MEMORY, text);
+    case CarrierError::ItemSealed:
+        return CCliApp::Fail(io, CLI_EXIT_USAGE, text);
+    default:
+        return CCliApp::Fail(io, CLI_EXIT_FAILED, text);
+    }
+}
+
+} // namespace
+
+// Two passwords may be given: --password-file (or the environment, or the
+// terminal) unlocks the item, as for every command; --new-password-file, a
+// file only, is the sealed item's password when it is to differ.
+int RunSealCommand(const std::vector<std::string>& args, CliStreams& io)
+{
+    CCliArgs parsed;
+    int status = CLI_EXIT_OK;
+    if (!CCliCarrier::ParseArgs(
+            args, {{"--item", true}, {"-o", true}, {"--new-password-file", true}, {"--password-file", true}}, kName,
+            parsed, io, status)) {
+        return status;
+    }
+    std::uint32_t index = 0;
+    status = CCliCarrier::ItemOption(parsed, kName, index, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    const std::string* out = parsed.Value("-o");
+    if (out == nullptr || out->empty()) {
+        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
+    }
+    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    const std::string* newPasswordFile = parsed.Value("--new-password-file");
+    const std::string* passwordFile = parsed.Value("--password-file");
+    if (newPasswordFile != nullptr && *newPasswordFile == "-" && passwordFile != nullptr && *passwordFile == "-") {
+        return CCliApp::UsageError(io, kName, "standard input cannot hold both passwords");
+    }
+
+    CCarrier carrier;
+    CInputFile lock; // held until the carrier is saved
+    status = CCliCarrier::LoadItem(carrier, parsed, kName, index, io, &lock);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    static_cast<void>(carrier.SetSealCosts(io.sealCosts)); // out of range keeps the default
+    if (carrier.Item(index).m_protection == ItemProtection::Sealed) {
+        return CCliApp::Fail(io, CLI_EXIT_USAGE, "item " + std::to_string(index) + " is sealed already");
+    }
+    CarrierError error = CarrierError::None;
+    bool sealed = false;
+    if (newPasswordFile != nullptr) {
+        CPassword password;
+        status = CPasswordSource::Obtain(newPasswordFile, PasswordUse::HideSealed, kName, io, password);
+        if (status != CLI_EXIT_OK) {
+            return status;
+        }
+        sealed = carrier.SealItem(index, password.View(), &error);
+    } else {
+        sealed = carrier.SealItem(index, &error);
+    }
+    if (!sealed) {
+        return SealFailed(error, index, io);
+    }
+    status = CCliCarrier::Save(carrier, *out, io);
+    if (status == CLI_EXIT_OK) {
+        io.out << "item " << index << " sealed; it is now item " << carrier.ItemCount() - 1 << '\n';
+    }
+    return status;
+}
+
+} // namespace quillmere
