@@ -132,6 +132,39 @@ TEST_F(SealedCliTest, HiddenSealedAndClassicListExtractAndRemove)
     EXPECT_EQ(left[0]["title"].text, "classic");
 }
 
+// Sealed items live in PNG carriers as in BMP ones: hidden into a .png, sealed
+// there, and carried through convert both ways with their secrets intact.
+TEST_F(SealedCliTest, SealedItemsLiveInPngCarriers)
+{
+    const std::string png = m_dir.File("carrier.png");
+    const Env pw{{"QUILLMERE_PASSWORD", "pw"}};
+    ASSERT_EQ(
+        test::CallCli({"hide", m_dir.File("plain.bmp"), "-o", png, "--message", "kept", "--text", "classic"}, {}, pw)
+            .exitCode,
+        0);
+    ASSERT_EQ(
+        test::CallCli({"hide", png, "-o", png, "--seal", "--message", "sealed", "--text", "secret"}, {}, pw).exitCode,
+        0);
+    const auto sealed = test::CallCli({"seal", png, "--item", "0", "-o", png}, {}, pw);
+    ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
+    const auto info = test::CallCli({"info", png}, {}, {});
+    EXPECT_NE(info.out.find("PNG"), std::string::npos) << info.out;
+
+    ASSERT_EQ(test::CallCli({"convert", png, "-o", m_dir.File("back.bmp")}, {}, {}).exitCode, 0);
+    for (const std::string carrier : {"carrier.png", "back.bmp"}) {
+        const auto items = Listed("pw", carrier);
+        ASSERT_EQ(items.size(), 2U) << carrier;
+        EXPECT_EQ(items[0]["title"].text, "sealed");
+        EXPECT_EQ(items[1]["title"].text, "kept");
+        for (const auto& item : items) {
+            EXPECT_EQ(item["protection"].text, "sealed") << carrier;
+        }
+        const auto text = test::CallCli({"extract", m_dir.File(carrier), "--item", "0"}, {}, pw);
+        EXPECT_EQ(text.out, "secret") << carrier;
+    }
+    EXPECT_TRUE(Listed("other", "back.bmp").empty());
+}
+
 // A sealed item damaged behind a recomputed digest unlocks (its head is
 // intact) but never reaches a file: exit 6, nothing written.
 TEST_F(SealedCliTest, DamagedContentIsNeverWritten)
