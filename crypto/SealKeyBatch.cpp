@@ -74,6 +74,7 @@ public:
             return RunHere();
         }
         bool cancelled = false;
+        std::size_t reportedAll = 0;
         {
             // After a cancel the caller is still asked while the running derivations end, so
             // that it can keep its window painted; its answers no longer matter.
@@ -88,6 +89,7 @@ public:
                 reported = m_state.done;
                 lock.unlock();
                 const bool go = Continue(reported);
+                reportedAll = reported;
                 lock.lock();
                 if (!go && !m_state.cancelled) {
                     m_state.cancelled = cancelled = true;
@@ -97,6 +99,11 @@ public:
         }
         for (std::thread& worker : workers) {
             worker.join();
+        }
+        // The workers may end before the caller is first asked, or between its last answer
+        // and the end: it always hears of the whole batch, and may still cancel it then.
+        if (!cancelled && reportedAll != m_jobs.size()) {
+            cancelled = !Continue(m_jobs.size());
         }
         return !cancelled;
     }
