@@ -5,6 +5,7 @@
 #include "carrier/HiddenReader.h"
 #include "carrier/SealedLayout.h"
 
+#include <cassert>
 #include <new>
 
 namespace quillmere {
@@ -167,6 +168,33 @@ void CCarrier::ClearDirectory()
 {
     m_ppItems.clear();
     m_nItemCount = 0;
+}
+
+const HiddenItem* CCarrier::UnlockedItem(std::uint32_t index, CarrierError* error) const
+{
+    if (!m_bLoaded) {
+        static_cast<void>(Fail(error, CarrierError::NotLoaded));
+        return nullptr;
+    }
+    if (index >= m_nItemCount) {
+        static_cast<void>(Fail(error, CarrierError::NoSuchItem));
+        return nullptr;
+    }
+    if (!m_ppItems[index]->m_bUnlocked) {
+        static_cast<void>(Fail(error, CarrierError::ItemLocked));
+        return nullptr;
+    }
+    return m_ppItems[index].get();
+}
+
+void CCarrier::AppendItem(std::unique_ptr<HiddenItem> item, std::uint64_t size)
+{
+    // The callers wrote the item within the buffer, so the new end fits 32 bits.
+    assert(m_nDataEnd + size <= m_nBufferSize);
+    m_ppItems.push_back(std::move(item));
+    m_nItemCount = static_cast<std::uint32_t>(m_ppItems.size());
+    m_nDataEnd = static_cast<std::uint32_t>(m_nDataEnd + size);
+    m_bModified = true;
 }
 
 std::uint32_t CCarrier::ItemSize(std::uint32_t index) const

@@ -202,6 +202,10 @@ private:
     [[nodiscard]] CarrierError SealStoredItem(std::string_view password, const SealedRecord& record,
                                               const std::uint8_t* storedTitle, const std::uint8_t* storedContent,
                                               const SealedByteSink& sink, std::shared_ptr<SealedEntry>& entry);
+    // The item at `index` when it is unlocked; null with NotLoaded, NoSuchItem or ItemLocked.
+    [[nodiscard]] const HiddenItem* UnlockedItem(std::uint32_t index, CarrierError* error) const;
+    // Makes the item just written at the data end (`size` buffer bytes) the last one.
+    void AppendItem(std::unique_ptr<HiddenItem> item, std::uint64_t size);
     [[nodiscard]] bool SealItemAs(std::uint32_t index, std::string_view newPassword, bool keepPassword,
                                   CarrierError* error);
 

@@ -231,10 +231,7 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
             assert(written && writer.Cursor() == m_nDataEnd + size);
         }
 
-        m_ppItems.push_back(std::move(item));
-        m_nItemCount = static_cast<std::uint32_t>(m_ppItems.size());
-        m_nDataEnd = static_cast<std::uint32_t>(m_nDataEnd + size);
-        m_bModified = true;
+        AppendItem(std::move(item), size);
         return Succeed(error);
     } catch (const std::bad_alloc&) {
         return Fail(error, CarrierError::OutOfMemory);

@@ -28,16 +28,11 @@ private:
 
 bool CCarrier::ReadItemContent(std::uint32_t index, CContentSink& sink, CarrierError* error) const
 {
-    if (!m_bLoaded) {
-        return Fail(error, CarrierError::NotLoaded);
+    const HiddenItem* unlocked = UnlockedItem(index, error);
+    if (unlocked == nullptr) {
+        return false;
     }
-    if (index >= m_nItemCount) {
-        return Fail(error, CarrierError::NoSuchItem);
-    }
-    const HiddenItem& item = *m_ppItems[index];
-    if (!item.m_bUnlocked) {
-        return Fail(error, CarrierError::ItemLocked);
-    }
+    const HiddenItem& item = *unlocked;
     CarrierError read = CarrierError::None;
     try {
         switch (item.m_protection) {

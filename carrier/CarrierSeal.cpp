@@ -65,16 +65,11 @@ bool CCarrier::SealItem(std::uint32_t index, std::string_view newPassword, Carri
 // changes. Everything is sealed in memory before the carrier changes.
 bool CCarrier::SealItemAs(std::uint32_t index, std::string_view newPassword, bool keepPassword, CarrierError* error)
 {
-    if (!m_bLoaded) {
-        return Fail(error, CarrierError::NotLoaded);
+    const HiddenItem* unlocked = UnlockedItem(index, error);
+    if (unlocked == nullptr) {
+        return false;
     }
-    if (index >= m_nItemCount) {
-        return Fail(error, CarrierError::NoSuchItem);
-    }
-    const HiddenItem& item = *m_ppItems[index];
-    if (!item.m_bUnlocked) {
-        return Fail(error, CarrierError::ItemLocked);
-    }
+    const HiddenItem& item = *unlocked;
     if (item.m_protection == ItemProtection::Sealed) {
         return Fail(error, CarrierError::ItemSealed);
     }
@@ -156,10 +151,7 @@ bool CCarrier::SealItemAs(std::uint32_t index, std::string_view newPassword, boo
         [[maybe_unused]] const bool written = writer.WriteBytes(sealed.data(), sealed.size());
         assert(written);
         replacement->m_nOffset = m_nDataEnd;
-        m_ppItems.push_back(std::move(replacement));
-        m_nItemCount = static_cast<std::uint32_t>(m_ppItems.size());
-        m_nDataEnd = static_cast<std::uint32_t>(m_nDataEnd + size);
-        m_bModified = true;
+        AppendItem(std::move(replacement), size);
         return Succeed(error);
     } catch (const std::bad_alloc&) {
         return Fail(error, CarrierError::OutOfMemory);

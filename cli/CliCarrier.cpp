@@ -154,8 +154,13 @@ int CCliCarrier::SaveConverted(CCarrier& carrier, const std::string& path, CliSt
     return Saved(saved, error, carrier, path, format, io);
 }
 
-int CCliCarrier::RefuseStandardOutput(const std::string& out, const char* command, CliStreams& io)
+int CCliCarrier::OutputOption(const CCliArgs& parsed, const char* command, std::string& out, CliStreams& io)
 {
+    const std::string* value = parsed.Value("-o");
+    if (value == nullptr || value->empty()) {
+        return CCliApp::UsageError(io, command, "no output file given (-o OUT)");
+    }
+    out = *value;
     if (out == "-") {
         return CCliApp::UsageError(io, command,
                                    "a carrier cannot be written to standard output (for a file named '-', give ./-)");

@@ -60,8 +60,10 @@ public:
     [[nodiscard]] static int SaveConverted(CCarrier& carrier, const std::string& path, CliStreams& io);
     // A directory index in decimal digits; false for anything else or one past 32 bits.
     [[nodiscard]] static bool ParseIndex(const std::string& text, std::uint32_t& index);
-    // Exit 1 for an output of "-": a carrier is written to a file, never to standard output.
-    [[nodiscard]] static int RefuseStandardOutput(const std::string& out, const char* command, CliStreams& io);
+    // The -o option of a command that writes the carrier: a usage error when it is missing or
+    // empty, and for "-" (a carrier is written to a file, never to standard output).
+    [[nodiscard]] static int OutputOption(const CCliArgs& parsed, const char* command, std::string& out,
+                                          CliStreams& io);
 };
 
 } // namespace quillmere

@@ -19,11 +19,8 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
     if (!CCliCarrier::ParseArgs(args, {{"-o", true}}, kName, parsed, io, status)) {
         return status;
     }
-    const std::string* out = parsed.Value("-o");
-    if (out == nullptr || out->empty()) {
-        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
-    }
-    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
+    std::string out;
+    status = CCliCarrier::OutputOption(parsed, kName, out, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }
@@ -33,7 +30,7 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    return CCliCarrier::SaveConverted(carrier, *out, io);
+    return CCliCarrier::SaveConverted(carrier, out, io);
 }
 
 } // namespace quillmere

@@ -86,15 +86,16 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
                                 kName, parsed, io, status)) {
         return status;
     }
-    const std::string* out = parsed.Value("-o");
     const std::string* subject = parsed.Value("--message");
     const std::string* text = parsed.Value("--text");
     const std::string* textFile = parsed.Value("--text-file");
     const std::string* file = parsed.Value("--file");
     const std::string* passwordFile = parsed.Value("--password-file");
     const ItemProtection protection = parsed.Has("--seal") ? ItemProtection::Sealed : ItemProtection::Classic;
-    if (out == nullptr || out->empty()) {
-        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
+    std::string out;
+    status = CCliCarrier::OutputOption(parsed, kName, out, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
     }
     if ((subject == nullptr) == (file == nullptr)) {
         return CCliApp::UsageError(io, kName, "give either --message SUBJECT or --file PATH");
@@ -115,10 +116,6 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
         if (subject->size() > MAX_TITLE_BYTES) {
             return CCliApp::UsageError(io, kName, "the subject is longer than 255 bytes");
         }
-    }
-    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
-    if (status != CLI_EXIT_OK) {
-        return status;
     }
     CHideInput input(io.in);
     const std::string* inputPath = file != nullptr ? file : textFile;
@@ -160,7 +157,7 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
             return AddFailed(added, "the message", input, io);
         }
     }
-    return CCliCarrier::Save(carrier, *out, io);
+    return CCliCarrier::Save(carrier, out, io);
 }
 
 } // namespace quillmere

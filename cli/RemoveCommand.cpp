@@ -22,16 +22,13 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
                                 status)) {
         return status;
     }
-    const std::string* out = parsed.Value("-o");
     std::uint32_t index = 0;
     status = CCliCarrier::ItemOption(parsed, kName, index, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    if (out == nullptr || out->empty()) {
-        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
-    }
-    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
+    std::string out;
+    status = CCliCarrier::OutputOption(parsed, kName, out, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }
@@ -45,7 +42,7 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
     // The item was found unlocked just now, so removing it cannot be refused.
     [[maybe_unused]] const bool removed = carrier.RemoveItem(index);
     assert(removed);
-    return CCliCarrier::Save(carrier, *out, io);
+    return CCliCarrier::Save(carrier, out, io);
 }
 
 } // namespace quillmere

@@ -49,11 +49,8 @@ int RunSealCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    const std::string* out = parsed.Value("-o");
-    if (out == nullptr || out->empty()) {
-        return CCliApp::UsageError(io, kName, "no output file given (-o OUT)");
-    }
-    status = CCliCarrier::RefuseStandardOutput(*out, kName, io);
+    std::string out;
+    status = CCliCarrier::OutputOption(parsed, kName, out, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }
@@ -88,7 +85,7 @@ int RunSealCommand(const std::vector<std::string>& args, CliStreams& io)
     if (!sealed) {
         return SealFailed(error, index, io);
     }
-    status = CCliCarrier::Save(carrier, *out, io);
+    status = CCliCarrier::Save(carrier, out, io);
     if (status == CLI_EXIT_OK) {
         io.out << "item " << index << " sealed; it is now item " << carrier.ItemCount() - 1 << '\n';
     }
