@@ -74,13 +74,19 @@ inline Bytes Picture(std::int32_t side, std::mt19937& rng)
     return file;
 }
 
-// Console output, plus the real time of every run in milliseconds by name
+// Console output, plus the time of every run in milliseconds by name
 // ("BM_Name/arg"), the median when repetitions were asked for. A program
 // prints its ratios from Finalize.
 class CRatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    CRatioReporter() : ConsoleReporter(OO_None) {}
+    enum class Clock
+    {
+        Real,
+        Cpu, // on a shared machine wall-clock time mostly measures the neighbours
+    };
+
+    explicit CRatioReporter(Clock clock = Clock::Real) : ConsoleReporter(OO_None), m_clock(clock) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -93,11 +99,12 @@ public:
             if (!run.run_name.args.empty()) {
                 name += "/" + run.run_name.args;
             }
+            const double ms = m_clock == Clock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_ms[name] = run.GetAdjustedRealTime();
+                m_ms[name] = ms;
                 m_fromMedian[name] = true;
             } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
-                m_ms[name] = run.GetAdjustedRealTime();
+                m_ms[name] = ms;
             }
         }
     }
@@ -110,6 +117,20 @@ protected:
         return found == m_ms.end() ? -1.0 : found->second;
     }
 
+    // The sum of several runs' times; -1 when any of them did not run.
+    [[nodiscard]] double Sum(const std::vector<std::string>& names) const
+    {
+        double total = 0;
+        for (const std::string& name : names) {
+            const double ms = Get(name);
+            if (ms < 0) {
+                return -1.0;
+            }
+            total += ms;
+        }
+        return total;
+    }
+
     static void Print(const std::string& what, double measured, double baseline)
     {
         if (measured < 0 || baseline <= 0) {
@@ -120,6 +141,7 @@ protected:
     }
 
 private:
+    Clock m_clock;
     std::map<std::string, bool> m_fromMedian;
     std::map<std::string, double> m_ms;
 };

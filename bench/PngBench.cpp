@@ -12,7 +12,7 @@
 //
 // `bench_PngBench --write-pictures DIR` writes both pictures as BMP and PNG
 // into DIR (for whole-program comparisons) and exits.
-#include "bench/RatioReporter.h"
+#include "bench/BenchSupport.h"
 #include "carrier/BmpWriter.h"
 #include "carrier/Carrier.h"
 #include "carrier/PngReader.h"
@@ -438,6 +438,31 @@ int WritePictures(const std::string& folder)
     return 0;
 }
 
+// One ratio: the sum of some runs against the sum of others.
+struct Ratio
+{
+    std::string what;
+    std::vector<std::string> measured; // benchmark names with their arguments, e.g. "BM_ReadPng/0"
+    std::vector<std::string> baseline;
+};
+
+class RatioReporter : public bench::CRatioReporter
+{
+public:
+    explicit RatioReporter(std::vector<Ratio> ratios) : CRatioReporter(Clock::Cpu), m_ratios(std::move(ratios)) {}
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const Ratio& ratio : m_ratios) {
+            Print(ratio.what, Sum(ratio.measured), Sum(ratio.baseline));
+        }
+    }
+
+private:
+    std::vector<Ratio> m_ratios;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -445,11 +470,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--write-pictures") == 0) {
         return WritePictures(argv[2]);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    std::vector<bench::Ratio> ratios;
+    std::vector<Ratio> ratios;
     for (int k = 0; k < 2; ++k) {
         const std::string arg = "/" + std::to_string(k);
         const std::string kind = kKinds[k];
@@ -468,8 +489,6 @@ int main(int argc, char** argv)
                           {"BM_SavePngCarrier" + arg},
                           {"BM_SpngEncodeFile" + arg, "BM_Md5Buffer"}});
     }
-    bench::CRatioReporter reporter(bench::CRatioReporter::Clock::Cpu, std::move(ratios));
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    RatioReporter reporter(std::move(ratios));
+    return bench::RunWithReporter(argc, argv, reporter);
 }

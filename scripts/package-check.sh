@@ -72,6 +72,8 @@ for path in "${expected[@]}"; do
     [ -f "$root/$path" ] || fail "missing $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] ||
+    fail "Recommends is not qt6-translations-l10n: $(dpkg-deb -f "$deb" Recommends)"
 for library in libc6 libqt6widgets6 libqt6svg6 libssl3 zlib1g libspng0 libsodium23; do
     [[ $depends == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
