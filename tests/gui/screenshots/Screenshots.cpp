@@ -5,6 +5,7 @@
 #include "app/CCarrierApp.h"
 #include "app/CCarrierDlg.h"
 #include "app/CTranslations.h"
+#include "app/CUnlockProgress.h"
 #include "carrier/Carrier.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CMSFlexGrid.h"
@@ -25,6 +26,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -33,6 +36,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 using namespace quillmere;
 
@@ -240,5 +244,38 @@ int main(int argc, char* argv[])
     dlg.OutBar().SetSelFolder(1);
     Settle(300);
     Shoot(dlg, "main-help");
+
+    // Decode of a carrier holding many sealed items at the usual costs: the progress dialog,
+    // taken a moment after it shows so that its bar has moved.
+    const QString archive = dir.filePath(QStringLiteral("archive.bmp"));
+    {
+        CCarrier carrier;
+        if (!carrier.LoadBitmapFile(picture.toStdString()))
+            return 1;
+        for (int i = 1; i <= 16; ++i) {
+            if (!carrier.AddMessage(Sample("Letter", "信").toUtf8().toStdString() + ' ' + std::to_string(i), "Sealed.",
+                                    "a long passphrase of many words", ItemProtection::Sealed))
+                return 1;
+        }
+        if (!carrier.SaveBitmapFile(archive.toStdString()))
+            return 1;
+    }
+    dlg.OutBar().SetSelFolder(0);
+    Prompt::QueueFileAnswer(archive);
+    emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 0);
+    CUnlockProgress::SetShownHookForTests([](QProgressDialog& shown) {
+        QPointer<QProgressDialog> dialog(&shown);
+        QTimer::singleShot(400, [dialog] {
+            // Only while the unlock still runs (the dialog stays until the decode is over).
+            if (dialog && dialog->isVisible() && dialog->value() > 0 && dialog->value() < dialog->maximum())
+                Shoot(*dialog, "unlock-progress");
+        });
+    });
+    WhenModal([](QWidget& w) {
+        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))
+            ->setText(QStringLiteral("a long passphrase of many words"));
+        static_cast<QDialog&>(w).accept();
+    });
+    emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 1);
     return 0;
 }
