@@ -26,18 +26,10 @@ namespace {
 // Passwords of the seed carriers, so that mutations reach real payloads (the last one seals).
 const char* const kPasswords[] = {"alpha", "fifteen-bytes!!", "a sealed passphrase"};
 
-UnlockOptions CheapUnlock()
-{
-    UnlockOptions options;
-    options.m_costLimit = {64, 64};
-    options.m_nThreads = 1;
-    return options;
-}
-
 bool Unlock(CCarrier& carrier, const std::string& password, std::uint32_t& opened)
 {
     UnlockReport report;
-    const bool done = carrier.UnlockItems(password, CheapUnlock(), report);
+    const bool done = carrier.UnlockItems(password, fuzz::CheapUnlock(), report);
     Check(report.m_nDerivations <= carrier.ItemCount(), "more derivations than items");
     opened = report.m_nUnlocked;
     return done;

@@ -1,7 +1,8 @@
 // Any file the user opens: the picture reader, the directory scan, unlocking
-// and reading back, reached through the carrier's load of a file's bytes held
-// in memory (a file goes through the same reader; writing one per run would
-// only make the fuzzer wait on the disk).
+// (sealed items under the harnesses' small cost limit) and reading back,
+// reached through the carrier's load of a file's bytes held in memory (a file
+// goes through the same reader; writing one per run would only make the
+// fuzzer wait on the disk).
 //
 // Input: one byte n (its value mod 16 is the password's length), n password
 // bytes, then the file's bytes.
@@ -50,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(expectedOffset == carrier.DataEnd(), "the last item does not end at the end of the item area");
 
-    std::uint32_t unlocked = 0;
-    Check(carrier.UnlockItems(password, unlocked), "unlocking a loaded carrier failed");
-    Check(unlocked <= carrier.ItemCount(), "more items unlocked than exist");
+    UnlockReport report;
+    Check(carrier.UnlockItems(password, fuzz::CheapUnlock(), report), "unlocking a loaded carrier failed");
+    Check(report.m_nUnlocked <= carrier.ItemCount(), "more items unlocked than exist");
     std::vector<std::uint8_t> content;
     for (std::uint32_t i = 0; i < carrier.ItemCount(); ++i) {
         const HiddenItem& item = carrier.Item(i);
@@ -60,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         Check(item.m_strTitle.size() <= MAX_TITLE_BYTES, "an unlocked title is longer than 255 bytes");
-        Check(std::strncmp(reinterpret_cast<const char*>(item.m_key.data()), password.c_str(), password.size()) == 0,
+        // A classic item's key is its password; a sealed one keeps its derived key elsewhere.
+        Check(item.m_protection == ItemProtection::Sealed ||
+                  std::strncmp(reinterpret_cast<const char*>(item.m_key.data()), password.c_str(), password.size()) ==
+                      0,
               "an unlocked item does not hold the password");
         CarrierError readError = CarrierError::None;
         if (!carrier.ReadItemContent(i, content, &readError)) {

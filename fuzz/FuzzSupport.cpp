@@ -159,6 +159,14 @@ void SealDigest(std::uint8_t* buffer, std::size_t size)
     }
 }
 
+UnlockOptions CheapUnlock()
+{
+    UnlockOptions options;
+    options.m_costLimit = {64, 64};
+    options.m_nThreads = 1;
+    return options;
+}
+
 void Fail(const char* what)
 {
     std::fprintf(stderr, "invariant broken: %s\n", what);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "carrier/UnlockOptions.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +47,11 @@ std::vector<std::uint8_t> MakeBmp24(std::int32_t width, std::int32_t height, con
 // Embeds the MD5 digest of buffer bytes 64.. into the low bit pairs of bytes 0..63,
 // as saving does, so that a harness can hand the scan any directory it likes.
 void SealDigest(std::uint8_t* buffer, std::size_t size);
+
+// Unlocking as the harnesses do it: sealed items only up to 64 KiB of derivation
+// memory and work (a forged item could ask for seconds a run otherwise; the seed
+// carriers seal at the least costs), derived on the calling thread.
+[[nodiscard]] UnlockOptions CheapUnlock();
 
 // Reports a broken invariant and aborts, which libFuzzer records as a crash.
 [[noreturn]] void Fail(const char* what);
