@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -48,6 +50,45 @@ inline Bytes Random(std::size_t n, std::mt19937& rng)
     }
     return out;
 }
+
+// Writes `bytes` to `path`, replacing it.
+inline bool WriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// A folder of the program's own under the system's temporary folder, removed
+// with its files at the end; a program that cannot make one stops.
+class CScratchDir
+{
+public:
+    explicit CScratchDir(const std::string& tag)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / ("quillmere-" + tag + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "cannot make a scratch folder\n");
+            std::exit(1);
+        }
+        m_path = pattern;
+    }
+    ~CScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    CScratchDir(const CScratchDir&) = delete;
+    CScratchDir& operator=(const CScratchDir&) = delete;
+
+    [[nodiscard]] std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
 
 // A square 24-bit BMP file of noisy pixels (a side that is a multiple of 4 needs no row padding).
 inline Bytes Picture(std::int32_t side, std::mt19937& rng)

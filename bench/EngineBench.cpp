@@ -12,14 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 // Whole-item costs on a 4000 x 4000 carrier, each set against the work it
 // cannot avoid, measured in one run; the ratios are printed at the end:
@@ -45,16 +42,10 @@ std::uint32_t UnlockedCount(CCarrier& carrier)
     return carrier.UnlockItems(kPassword, unlocked) ? unlocked : 0;
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Everything the benchmarks share, made once.
 struct Setup
 {
-    std::filesystem::path dir;
+    bench::CScratchDir dir{"engine-bench"};
     std::string freshCarrier;
     std::string files[2];
     Bytes contents[2];
@@ -67,23 +58,21 @@ struct Setup
 
     Setup()
     {
-        dir = std::filesystem::temp_directory_path() / ("quillmere-engine-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
         std::mt19937 rng(42);
-        freshCarrier = (dir / "fresh.bmp").string();
-        WriteFile(freshCarrier, bench::Picture(kSide, rng));
+        freshCarrier = dir.File("fresh.bmp");
+        bench::WriteFile(freshCarrier, bench::Picture(kSide, rng));
         contents[0] = TextLike(kFileBytes, rng);
         contents[1] = Random(kFileBytes, rng);
         for (int k = 0; k < 2; ++k) {
-            files[k] = (dir / (std::string(kKinds[k]) + ".dat")).string();
-            WriteFile(files[k], contents[k]);
+            files[k] = dir.File(std::string(kKinds[k]) + ".dat");
+            bench::WriteFile(files[k], contents[k]);
             const std::size_t c = CompressPart(contents[k].data(), contents[k].size(), compressed[k]);
             compressed[k].resize(c);
             storedCompressed[k] = KeepCompressedContent(contents[k].size(), c);
             storedLength[k] = storedCompressed[k] ? c : contents[k].size();
 
             CCarrier carrier;
-            carriersWithItem[k] = (dir / (std::string(kKinds[k]) + "-carrier.bmp")).string();
+            carriersWithItem[k] = dir.File(std::string(kKinds[k]) + "-carrier.bmp");
             if (!carrier.LoadBitmapFile(freshCarrier) || !carrier.AddFile(files[k], kPassword) ||
                 !carrier.SaveBitmapFile(carriersWithItem[k])) {
                 std::fprintf(stderr, "setup of the %s carrier failed\n", kKinds[k]);
@@ -95,7 +84,7 @@ struct Setup
         for (int v = 0; v < 2; ++v) {
             const std::uint32_t secondBlocks = (area - (168 + 64 * firstBlocks[v]) - 168) / 64;
             CCarrier carrier;
-            removeCarriers[v] = (dir / ("remove-" + std::to_string(v) + ".bmp")).string();
+            removeCarriers[v] = dir.File("remove-" + std::to_string(v) + ".bmp");
             const Bytes first = Random(16 * std::size_t{firstBlocks[v]}, rng);
             removeSecond[v] = Random(16 * std::size_t{secondBlocks}, rng);
             const Bytes& second = removeSecond[v];
@@ -106,12 +95,6 @@ struct Setup
                 std::fprintf(stderr, "setup of remove carrier %d failed\n", v);
             }
         }
-    }
-
-    ~Setup()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 };
 
@@ -150,7 +133,7 @@ void BM_LoadCarrier(benchmark::State& state)
 void BM_SaveCarrier(benchmark::State& state)
 {
     CCarrier carrier;
-    const std::string target = (Shared().dir / "save-target.bmp").string();
+    const std::string target = Shared().dir.File("save-target.bmp");
     if (!carrier.LoadBitmapFile(Shared().freshCarrier)) {
         state.SkipWithError("load failed");
         return;
@@ -167,7 +150,7 @@ void BM_SaveCarrier(benchmark::State& state)
 void BM_HideAndSave(benchmark::State& state)
 {
     const int k = static_cast<int>(state.range(0));
-    const std::string target = (Shared().dir / "hide-target.bmp").string();
+    const std::string target = Shared().dir.File("hide-target.bmp");
     for (auto _ : state) {
         CCarrier carrier;
         if (!carrier.LoadBitmapFile(Shared().freshCarrier) || !carrier.AddFile(Shared().files[k], kPassword) ||

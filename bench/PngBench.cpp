@@ -300,47 +300,26 @@ BENCHMARK(BM_EncodeSetting)
     ->UseRealTime()
     ->Iterations(2);
 
-bool WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // The two pictures as carrier files (saved by the carrier: a valid digest,
 // no items) in a folder of their own, removed at the end.
 struct CarrierFiles
 {
-    std::filesystem::path folder;
+    bench::CScratchDir folder{"pngbench"};
     std::string png[2];
 
     CarrierFiles()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillmere-pngbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::fprintf(stderr, "cannot make a scratch folder\n");
-            std::exit(1);
-        }
-        folder = pattern;
         for (int k = 0; k < 2; ++k) {
-            png[k] = (folder / (std::string(kKinds[k]) + ".png")).string();
+            png[k] = folder.File(std::string(kKinds[k]) + ".png");
             CCarrier carrier;
-            if (!WriteFile(png[k], Pictures(k).png) || !carrier.LoadBitmapFile(png[k]) ||
+            if (!bench::WriteFile(png[k], Pictures(k).png) || !carrier.LoadBitmapFile(png[k]) ||
                 !carrier.SaveBitmapFile(png[k], CarrierFormat::Png)) {
                 std::fprintf(stderr, "setup of the %s carrier failed\n", kKinds[k]);
                 std::exit(1);
             }
         }
     }
-    ~CarrierFiles()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    [[nodiscard]] std::string Output(const char* name) const { return (folder / name).string(); }
+    [[nodiscard]] std::string Output(const char* name) const { return folder.File(name); }
 };
 
 const CarrierFiles& Files()
@@ -430,7 +409,7 @@ int WritePictures(const std::string& folder)
         if (bmp != nullptr && std::fclose(bmp) != 0) {
             return 1;
         }
-        if (!bmpWritten || !WriteFile(base + ".png", picture.png)) {
+        if (!bmpWritten || !bench::WriteFile(base + ".png", picture.png)) {
             std::fprintf(stderr, "cannot write %s.bmp / .png\n", base.c_str());
             return 1;
         }

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -235,18 +234,12 @@ void BM_SealedOpen(benchmark::State& state)
 constexpr std::int32_t kSide = 2400; // 4.3 MB of room: a 4 MB file that does not compress fits
 const ItemProtection kProtections[] = {ItemProtection::Classic, ItemProtection::Sealed};
 
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Pictures and files on disk, made once: the fresh picture, the two contents
 // as files, carriers holding one of them (per protection) and carriers of one
 // and ten sealed messages.
 struct CarrierSetup
 {
-    std::filesystem::path dir;
+    bench::CScratchDir dir{"sealed-bench"};
     Bytes picture;
     std::string files[2];
     std::string withItem[2][2];    // [protection][kind]
@@ -255,20 +248,14 @@ struct CarrierSetup
 
     CarrierSetup()
     {
-        char pattern[] = "/tmp/quillmere-sealed-bench.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            ok = false;
-            return;
-        }
-        dir = pattern;
         std::mt19937 rng(7);
         picture = bench::Picture(kSide, rng);
         for (int k = 0; k < 2; ++k) {
-            files[k] = (dir / (std::string(kKinds[k]) + ".dat")).string();
-            WriteFile(files[k], Shared().contents[k]);
+            files[k] = dir.File(std::string(kKinds[k]) + ".dat");
+            ok = ok && bench::WriteFile(files[k], Shared().contents[k]);
             for (int p = 0; p < 2; ++p) {
                 CCarrier carrier;
-                withItem[p][k] = (dir / ("item-" + std::to_string(p) + std::to_string(k) + ".bmp")).string();
+                withItem[p][k] = dir.File("item-" + std::to_string(p) + std::to_string(k) + ".bmp");
                 ok = ok && carrier.LoadBitmapMemory(picture.data(), picture.size()) &&
                      carrier.AddFile(files[k], kPassword, kProtections[p]) && carrier.SaveBitmapFile(withItem[p][k]);
             }
@@ -281,15 +268,9 @@ struct CarrierSetup
                 ok = ok && carrier.AddMessage("note " + std::to_string(i), "a short sealed note", kPassword,
                                               ItemProtection::Sealed);
             }
-            sealedMessages[n] = (dir / ("messages-" + std::to_string(n) + ".bmp")).string();
+            sealedMessages[n] = dir.File("messages-" + std::to_string(n) + ".bmp");
             ok = ok && carrier.SaveBitmapFile(sealedMessages[n]);
         }
-    }
-
-    ~CarrierSetup()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 };
 
