@@ -154,6 +154,13 @@ void ScanRun(const PixelBuffer& pixels, const CChannelRows& rows, std::uint32_t 
             }
             counts.groups[c][plane] += groups;
         }
+        if (row % 2 == 0 && row + 1 < pixels.height) {
+            const std::uint8_t* q = rows.Current(c);
+            const std::uint8_t* above = rows.Next(c);
+            for (std::uint32_t x = (x0 + 1u) & ~1u; x < x1 && x + 1 < width; x += 2) {
+                ++counts.halved[c][(q[x] + q[x + 1] + above[x] + above[x + 1]) >> 2];
+            }
+        }
     }
 }
 
@@ -195,6 +202,7 @@ SegmentCounts& SegmentCounts::operator+=(const SegmentCounts& other)
         }
         for (int v = 0; v < 256; ++v) {
             histogram[c][v] += other.histogram[c][v];
+            halved[c][v] += other.halved[c][v];
         }
     }
     return *this;

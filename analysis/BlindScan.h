@@ -38,6 +38,11 @@ struct SegmentCounts
     // still do.
     SamplePairCounts channelPairs[ANALYSIS_PLANES];
     std::uint64_t histogram[ANALYSIS_CHANNELS][256] = {};
+    // The picture halved in each direction: each 2 × 2 block whose bottom
+    // left pixel starts at an even row and column, averaged (rounded down).
+    // Calibrates the histogram's centre of mass; a block belongs with its
+    // first pixel.
+    std::uint64_t halved[ANALYSIS_CHANNELS][256] = {};
 
     SegmentCounts& operator+=(const SegmentCounts& other);
 };

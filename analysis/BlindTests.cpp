@@ -1,6 +1,7 @@
 #include "analysis/BlindTests.h"
 
 #include "analysis/ChiSquare.h"
+#include "analysis/HistogramCom.h"
 #include "analysis/UsedFraction.h"
 
 #include <cstddef>
@@ -16,6 +17,7 @@ struct Totals
     SamplePairCounts pairs[ANALYSIS_PLANES];
     RsCounts groups[ANALYSIS_PLANES];
     std::uint64_t histogram[256] = {};
+    std::uint64_t halved[256] = {};
 
     void Add(const SegmentCounts& segment, int channel)
     {
@@ -25,6 +27,7 @@ struct Totals
         }
         for (int v = 0; v < 256; ++v) {
             histogram[v] += segment.histogram[channel][v];
+            halved[v] += segment.halved[channel][v];
         }
     }
 
@@ -50,9 +53,13 @@ double Measure(BlindTest test, const Totals& totals)
     case BlindTest::ChiSquarePairs:
         return ChiSquarePValue(totals.histogram, ChiSquareGroups::Pairs);
     case BlindTest::ChiSquareQuads:
+        return ChiSquarePValue(totals.histogram, ChiSquareGroups::Quads);
+    case BlindTest::HcfCom:
+        return HistogramCentreOfMass(totals.histogram);
+    case BlindTest::HcfComCalibrated:
         break;
     }
-    return ChiSquarePValue(totals.histogram, ChiSquareGroups::Quads);
+    return CalibratedCentreOfMass(totals.histogram, totals.halved);
 }
 
 } // namespace
@@ -71,9 +78,13 @@ const char* BlindTestName(BlindTest test)
     case BlindTest::ChiSquarePairs:
         return "chi_square_pairs";
     case BlindTest::ChiSquareQuads:
+        return "chi_square_quads";
+    case BlindTest::HcfCom:
+        return "hcf_com";
+    case BlindTest::HcfComCalibrated:
         break;
     }
-    return "chi_square_quads";
+    return "hcf_com_calibrated";
 }
 
 const char* BlindTestTitle(BlindTest test)
@@ -90,14 +101,57 @@ const char* BlindTestTitle(BlindTest test)
     case BlindTest::ChiSquarePairs:
         return "chi-square, pairs of values";
     case BlindTest::ChiSquareQuads:
+        return "chi-square, groups of four";
+    case BlindTest::HcfCom:
+        return "HCF centre of mass";
+    case BlindTest::HcfComCalibrated:
         break;
     }
-    return "chi-square, groups of four";
+    return "HCF centre of mass, calibrated";
+}
+
+BlindMeasure MeasureOf(BlindTest test)
+{
+    switch (test) {
+    case BlindTest::RsLowest:
+    case BlindTest::RsSecond:
+    case BlindTest::SamplePairsLowest:
+    case BlindTest::SamplePairsSecond:
+        return BlindMeasure::Estimate;
+    case BlindTest::ChiSquarePairs:
+    case BlindTest::ChiSquareQuads:
+        return BlindMeasure::PValue;
+    case BlindTest::HcfCom:
+        return BlindMeasure::CentreOfMass;
+    case BlindTest::HcfComCalibrated:
+        break;
+    }
+    return BlindMeasure::Ratio;
+}
+
+const char* BlindMeasureName(BlindMeasure measure)
+{
+    switch (measure) {
+    case BlindMeasure::Estimate:
+        return "estimate";
+    case BlindMeasure::PValue:
+        return "p_value";
+    case BlindMeasure::CentreOfMass:
+        return "centre_of_mass";
+    case BlindMeasure::Ratio:
+        break;
+    }
+    return "ratio";
 }
 
 bool GivesPValue(BlindTest test)
 {
-    return test == BlindTest::ChiSquarePairs || test == BlindTest::ChiSquareQuads;
+    return MeasureOf(test) == BlindMeasure::PValue;
+}
+
+bool FallsWhenWritten(BlindTest test)
+{
+    return test == BlindTest::HcfCom || test == BlindTest::HcfComCalibrated;
 }
 
 bool RunBlindTests(const PixelBuffer& pixels, BlindAnalysis& analysis)

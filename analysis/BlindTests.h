@@ -17,20 +17,36 @@ enum class BlindTest
     RsSecond,          // ... of the second (value >> 1), where two-bit writing also shows
     SamplePairsLowest, // sample-pair analysis, lowest plane
     SamplePairsSecond,
-    ChiSquarePairs, // chi-square attack on pairs of values (a p-value)
-    ChiSquareQuads, // ... on groups of four values, which two-bit writing evens out
+    ChiSquarePairs,   // chi-square attack on pairs of values (a p-value)
+    ChiSquareQuads,   // ... on groups of four values, which two-bit writing evens out
+    HcfCom,           // the centre of mass of the histogram's characteristic function (HistogramCom.h)
+    HcfComCalibrated, // ... over that of the picture halved
 };
-constexpr int BLIND_TEST_COUNT = 6;
+constexpr int BLIND_TEST_COUNT = 8;
 
 // The test's name in reports: "rs_lowest", "rs_second", "spa_lowest",
-// "spa_second", "chi_square_pairs", "chi_square_quads".
+// "spa_second", "chi_square_pairs", "chi_square_quads", "hcf_com",
+// "hcf_com_calibrated".
 [[nodiscard]] const char* BlindTestName(BlindTest test);
 // How people read it: "RS, lowest plane", ...
 [[nodiscard]] const char* BlindTestTitle(BlindTest test);
 
-// Whether a test gives an estimated share of changed samples (RS, sample
-// pairs) or a p-value (chi-square).
+// What a test's figure is.
+enum class BlindMeasure
+{
+    Estimate,     // an estimated share of changed samples (RS, sample pairs)
+    PValue,       // chi-square
+    CentreOfMass, // a frequency, 1 … 128
+    Ratio,        // the centre of mass over that of the picture halved
+};
+[[nodiscard]] BlindMeasure MeasureOf(BlindTest test);
+// The measure's name in reports: "estimate", "p_value", "centre_of_mass", "ratio".
+[[nodiscard]] const char* BlindMeasureName(BlindMeasure measure);
+
+// Whether a test gives a p-value (chi-square).
 [[nodiscard]] bool GivesPValue(BlindTest test);
+// Whether a lower figure, not a higher one, reads as written (the centre of mass).
+[[nodiscard]] bool FallsWhenWritten(BlindTest test);
 
 struct BlindTestResult
 {

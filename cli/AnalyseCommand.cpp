@@ -41,7 +41,7 @@ void WriteJson(const PictureAnalysis& analysis, std::ostream& out)
     for (std::size_t t = 0; t < blind.tests.size(); ++t) {
         const BlindTestResult& result = blind.tests[t];
         out << (t == 0 ? "" : ",") << "{\"test\":\"" << BlindTestName(result.test) << "\",\"measure\":\""
-            << (GivesPValue(result.test) ? "p_value" : "estimate") << '"';
+            << BlindMeasureName(MeasureOf(result.test)) << '"';
         for (int c = 0; c < ANALYSIS_CHANNELS; ++c) {
             out << ",\"" << kChannels[c] << "\":" << Number(result.channels[c]);
         }
@@ -65,6 +65,20 @@ void WritePlain(const PictureAnalysis& analysis, std::ostream& out)
     } else {
         out << "no (the digest does not match)\n";
     }
+    // The table's short words for each measure.
+    const auto measure = [](BlindTest test) {
+        switch (MeasureOf(test)) {
+        case BlindMeasure::Estimate:
+            return "estimate";
+        case BlindMeasure::PValue:
+            return "p-value";
+        case BlindMeasure::CentreOfMass:
+            return "frequency";
+        case BlindMeasure::Ratio:
+            break;
+        }
+        return "ratio";
+    };
     if (!blind.judged) {
         out << "Blind tests:    not run (fewer than " << ANALYSIS_MIN_PIXELS << " pixels)\n";
     } else {
@@ -74,8 +88,8 @@ void WritePlain(const PictureAnalysis& analysis, std::ostream& out)
         out << '\n' << line;
         for (const BlindTestResult& result : blind.tests) {
             std::snprintf(line, sizeof line, "%-30s %-9s %8.3f %8.3f %8.3f %8.3f\n", BlindTestTitle(result.test),
-                          GivesPValue(result.test) ? "p-value" : "estimate", result.channels[0], result.channels[1],
-                          result.channels[2], result.picture);
+                          measure(result.test), result.channels[0], result.channels[1], result.channels[2],
+                          result.picture);
             out << line;
         }
         std::snprintf(line, sizeof line, "\nEstimated used fraction: %.2f\n", blind.estimatedUsedFraction);

@@ -43,8 +43,10 @@ bool BlindScores(const CropImage& picture, std::vector<double>& scores, std::str
             error = "the blind tests give no prefixes";
             return false;
         }
-        scores.push_back(result.picture);
-        scores.push_back(result.prefixes.front());
+        // Every score rises with hidden data, so that an AUC above 0.5 means "found".
+        const double sign = FallsWhenWritten(result.test) ? -1.0 : 1.0;
+        scores.push_back(sign * result.picture);
+        scores.push_back(sign * result.prefixes.front());
     }
     scores.push_back(analysis.estimatedUsedFraction);
     return true;

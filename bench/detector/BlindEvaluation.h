@@ -15,7 +15,8 @@ namespace quillmere::detector {
 // What a blind examiner reads off one picture with the analysis room's tests,
 // each oriented so that higher means "holds hidden data": per test, its
 // statistic over the whole picture (RS and sample pairs: the estimated share
-// of changed samples; chi-square: the p-value), then over the buffer's first
+// of changed samples; chi-square: the p-value; HCF centre of mass: its
+// negative, as it falls with ±1 noise), then over the buffer's first
 // 1 % in the classic embedding order (the bottom rows), and last the blind
 // estimate of the used share.
 [[nodiscard]] std::size_t BlindScoreCount();

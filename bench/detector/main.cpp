@@ -30,7 +30,7 @@ const char* const kUsage =
     "  --features  spam: SPAM alone; rich: SPAM and the rich-model set; both (default): a column each\n"
     "  --quick     a smoke test: +-1 at random positions at 0.4 only, SPAM and rich model, one repetition\n"
     "  --check     exit 1 unless +-1 at random positions at 0.4 is detected with AUC >= 0.7\n"
-    "  --blind     the ROC AUC of each blind test (RS, sample pairs, chi-square) instead of the classifier;\n"
+    "  --blind     the ROC AUC of each blind test (RS, sample pairs, chi-square, HCF-COM) instead of the classifier;\n"
     "              cases stealth,classic unless given\n"
     "  --whole     with --blind: whole photographs instead of crops\n";
 

@@ -86,6 +86,10 @@ void ExpectSameAsRecount(std::uint32_t width, std::uint32_t height)
                     if (y + 1 < height) {
                         recount.pairs[c][plane].Add(v, static_cast<unsigned>(at(x, y + 1, c) >> plane));
                     }
+                    if (plane == 0 && x % 2 == 0 && y % 2 == 0 && x + 1 < width && y + 1 < height) {
+                        ++recount
+                              .halved[c][(at(x, y, c) + at(x + 1, y, c) + at(x, y + 1, c) + at(x + 1, y + 1, c)) / 4];
+                    }
                     if (x % 4 == 0 && x + 3 < width) {
                         recount.groups[c][plane].Add(at(x, y, c) >> plane, at(x + 1, y, c) >> plane,
                                                      at(x + 2, y, c) >> plane, at(x + 3, y, c) >> plane);
@@ -94,6 +98,7 @@ void ExpectSameAsRecount(std::uint32_t width, std::uint32_t height)
             }
         }
         EXPECT_EQ(0, std::memcmp(scanned.histogram[c], recount.histogram[c], sizeof recount.histogram[c]));
+        EXPECT_EQ(0, std::memcmp(scanned.halved[c], recount.halved[c], sizeof recount.halved[c]));
         for (int plane = 0; plane < ANALYSIS_PLANES; ++plane) {
             const SamplePairCounts& a = scanned.pairs[c][plane];
             const SamplePairCounts& b = recount.pairs[c][plane];

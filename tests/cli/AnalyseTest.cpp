@@ -67,7 +67,12 @@ TEST_F(AnalyseTest, JsonHoldsEveryFigure)
         names.push_back(t["test"].text);
         EXPECT_EQ(Keys(t), (std::set<std::string>{"test", "measure", "blue", "green", "red", "picture", "prefixes"}));
         const bool pValue = t["measure"].text == "p_value";
-        EXPECT_TRUE(pValue || t["measure"].text == "estimate") << t["measure"].text;
+        const bool hcf = names.back().rfind("hcf_com", 0) == 0;
+        if (hcf) {
+            EXPECT_EQ(t["measure"].text, names.back() == "hcf_com" ? "centre_of_mass" : "ratio");
+        } else {
+            EXPECT_TRUE(pValue || t["measure"].text == "estimate") << t["measure"].text;
+        }
         for (const char* channel : {"blue", "green", "red", "picture"}) {
             EXPECT_EQ(t[channel].kind, JsonValue::Kind::Number) << names.back() << " " << channel;
         }
@@ -78,12 +83,16 @@ TEST_F(AnalyseTest, JsonHoldsEveryFigure)
                 EXPECT_GE(value.number, 0.0);
                 EXPECT_LE(value.number, 1.0);
             }
+            if (names.back() == "hcf_com") {
+                EXPECT_GE(value.number, 1.0); // a frequency between 1 and 128
+                EXPECT_LE(value.number, 128.0);
+            }
         }
         // The last prefix is the whole picture.
         EXPECT_EQ(t["prefixes"].array.back().text, t["picture"].text);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"rs_lowest", "rs_second", "spa_lowest", "spa_second", "chi_square_pairs",
-                                               "chi_square_quads"}));
+                                               "chi_square_quads", "hcf_com", "hcf_com_calibrated"}));
 }
 
 TEST_F(AnalyseTest, TooSmallPictureSaysSo)
