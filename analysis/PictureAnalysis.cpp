@@ -9,20 +9,6 @@ namespace quillmere {
 
 namespace {
 
-CarrierFindings Inspect(const CCarrier& carrier)
-{
-    CarrierFindings findings;
-    findings.carrier = carrier.DigestValid();
-    findings.items = carrier.ItemCount();
-    for (std::uint32_t i = 0; i < findings.items; ++i) {
-        findings.sealed += carrier.Item(i).m_protection == ItemProtection::Sealed ? 1u : 0u;
-    }
-    findings.usedBytes = carrier.UsedBytes();
-    findings.dataEnd = carrier.DataEnd();
-    findings.bufferSize = carrier.BufferSize();
-    return findings;
-}
-
 AnalysisVerdict Judge(const CarrierFindings& findings, const BlindAnalysis& blind)
 {
     if (findings.carrier && findings.items > 0) {
@@ -37,6 +23,34 @@ AnalysisVerdict Judge(const CarrierFindings& findings, const BlindAnalysis& blin
 
 } // namespace
 
+CarrierFindings InspectCarrier(const CCarrier& carrier)
+{
+    CarrierFindings findings;
+    if (!carrier.IsLoaded()) {
+        return findings;
+    }
+    findings.carrier = carrier.DigestValid();
+    findings.items = carrier.ItemCount();
+    for (std::uint32_t i = 0; i < findings.items; ++i) {
+        findings.sealed += carrier.Item(i).m_protection == ItemProtection::Sealed ? 1u : 0u;
+    }
+    findings.usedBytes = carrier.UsedBytes();
+    findings.dataEnd = carrier.DataEnd();
+    findings.bufferSize = carrier.BufferSize();
+    return findings;
+}
+
+bool AnalysePixels(const CarrierFindings& findings, const PixelBuffer& pixels, PictureAnalysis& analysis)
+{
+    analysis = PictureAnalysis{};
+    if (!RunBlindTests(pixels, analysis.blind)) {
+        return false;
+    }
+    analysis.findings = findings;
+    analysis.verdict = Judge(analysis.findings, analysis.blind);
+    return true;
+}
+
 bool AnalysePicture(const CCarrier& carrier, PictureAnalysis& analysis)
 {
     analysis = PictureAnalysis{};
@@ -45,12 +59,7 @@ bool AnalysePicture(const CCarrier& carrier, PictureAnalysis& analysis)
     }
     const PixelBuffer pixels{carrier.Buffer(), static_cast<std::uint32_t>(carrier.Width()),
                              static_cast<std::uint32_t>(carrier.Height())};
-    if (!RunBlindTests(pixels, analysis.blind)) {
-        return false;
-    }
-    analysis.findings = Inspect(carrier);
-    analysis.verdict = Judge(analysis.findings, analysis.blind);
-    return true;
+    return AnalysePixels(InspectCarrier(carrier), pixels, analysis);
 }
 
 std::string VerdictText(const PictureAnalysis& analysis)

@@ -45,6 +45,12 @@ struct PictureAnalysis
 // blind tests could not run (memory).
 [[nodiscard]] bool AnalysePicture(const CCarrier& carrier, PictureAnalysis& analysis);
 
+// The same in two halves, for a caller that analyses a copy of the pixels
+// on another thread while the carrier stays with its owner: what the format
+// shows (empty when nothing is loaded), then the blind tests and the verdict.
+[[nodiscard]] CarrierFindings InspectCarrier(const CCarrier& carrier);
+[[nodiscard]] bool AnalysePixels(const CarrierFindings& findings, const PixelBuffer& pixels, PictureAnalysis& analysis);
+
 // The verdict in plain words: "Quillmere items found (certain)", "hidden
 // data likely (about N % of the picture)", "nothing found by these tests",
 // "too small to judge".

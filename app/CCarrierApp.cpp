@@ -4,6 +4,7 @@
 #include "app/CTranslations.h"
 #include "controls/Resources.h"
 #include "crypto/FatalError.h"
+#include "dialogs/CCheckDlg.h"
 #include "dialogs/Prompt.h"
 
 #include <cstdio>
@@ -44,6 +45,8 @@ int CCarrierApp::InitInstance()
     CCarrierDlg dlg;
     dlg.show();
     dlg.exec();
+    // A check closed before its worker finished: let the worker end before the program does.
+    CCheckDlg::WaitForRunningChecks();
     return 0;
 }
 

@@ -139,7 +139,7 @@ void CCarrierDlg::OnCreate()
     // The navigation bar and its images.
     m_outBar = new CGfxOutBarCtrl(this);
     m_outBar->Create(QRect(QPoint(2, 2), QPoint(119, 399)), 105, kOutBarFlags);
-    static const char* const kLarge[] = {"open", "decode", "add", "help", "encode", "delete"};
+    static const char* const kLarge[] = {"open", "decode", "add", "help", "encode", "delete", "check"};
     for (const char* name : kLarge)
         m_largeImages.append(RenderResource(QStringLiteral(":/nav/%1.svg").arg(QLatin1String(name)), 32, 32));
     static const char* const kSmall[] = {"open", "decode", "add", "help", "encode"};
@@ -172,6 +172,7 @@ void CCarrierDlg::OnInitDialog()
     m_outBar->InsertItem(0, 0, tr("Open"), 0, 0);
     m_outBar->InsertItem(0, 1, tr("Decode"), 1, 0);
     m_outBar->InsertItem(0, 2, tr("Add"), 2, 0);
+    m_outBar->InsertItem(0, 3, tr("Check"), 6, 0);
     m_outBar->SetSelFolder(0);
     // Tab runs bar, grid, then the Help page's links; the grid starts with the focus.
     setTabOrder(m_outBar, m_grid);

@@ -100,6 +100,8 @@ private:
     void OnDecodeOrEncode();
     void OnDecode();
     void OnAdd();
+    // What someone examining the picture would find (its own page).
+    void OnCheck();
     void OnHelp();
     // The Open command after its file dialog (also used for a dropped file).
     void OpenCarrierFile(const QString& path);

@@ -61,6 +61,8 @@ void CCarrierDlg::OnOutBarNotify(int wParam, int lParam)
             OnDecodeOrEncode();
         else if (folder == 0 && lParam == 2)
             OnAdd();
+        else if (folder == 0 && lParam == 3)
+            OnCheck();
         else if (folder == 1 && lParam == 0)
             OnHelp();
     }

@@ -500,6 +500,160 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
         <source>Item deleted</source>
         <translation>已删除信息</translation>
     </message>
+    <message>
+        <source>Check</source>
+        <translation>检查</translation>
+    </message>
+    <message>
+        <source>The picture could not be checked: not enough memory.</source>
+        <translation>无法检查此图片：内存不足。</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CCheckChart</name>
+    <message>
+        <source>Blue</source>
+        <translation>蓝</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红</translation>
+    </message>
+    <message>
+        <source>Whole picture</source>
+        <translation>整幅图片</translation>
+    </message>
+    <message>
+        <source>RS, lowest plane</source>
+        <translation>RS 分析，最低位平面</translation>
+    </message>
+    <message>
+        <source>RS, second plane</source>
+        <translation>RS 分析，次低位平面</translation>
+    </message>
+    <message>
+        <source>sample pairs, lowest plane</source>
+        <translation>样本对分析，最低位平面</translation>
+    </message>
+    <message>
+        <source>sample pairs, second plane</source>
+        <translation>样本对分析，次低位平面</translation>
+    </message>
+    <message>
+        <source>chi-square, pairs of values</source>
+        <translation>卡方检验，值对</translation>
+    </message>
+    <message>
+        <source>chi-square, groups of four</source>
+        <translation>卡方检验，四值组</translation>
+    </message>
+    <message>
+        <source>HCF centre of mass</source>
+        <translation>HCF 质心</translation>
+    </message>
+    <message>
+        <source>HCF centre of mass, calibrated</source>
+        <translation>HCF 质心，校准后</translation>
+    </message>
+    <message>
+        <source>Estimates per channel and test</source>
+        <translation>各通道与各检验的估计值</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::CCheckDlg</name>
+    <message>
+        <source>Check</source>
+        <translation>检查</translation>
+    </message>
+    <message>
+        <source>Checking the picture</source>
+        <translation>正在检查图片</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Lowest bit plane</source>
+        <translation>最低位平面</translation>
+    </message>
+    <message>
+        <source>Second bit plane</source>
+        <translation>次低位平面</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>正在检查…</translation>
+    </message>
+    <message>
+        <source>The picture could not be checked: not enough memory.</source>
+        <translation>无法检查此图片：内存不足。</translation>
+    </message>
+    <message>
+        <source>Quillmere carrier: yes, the digest matches; items: %1, sealed: %2, bytes used: %3.</source>
+        <translation>Quillmere 载体：是，摘要匹配；信息：%1 条，其中密封 %2 条，占用 %3 字节。</translation>
+    </message>
+    <message>
+        <source>Quillmere carrier: no, the digest does not match.</source>
+        <translation>Quillmere 载体：否，摘要不匹配。</translation>
+    </message>
+    <message>
+        <source>Share of the picture holding hidden data, by the blind tests alone: %1 %.</source>
+        <translation>仅凭盲检验估计，图片中藏有数据的比例：%1 %。</translation>
+    </message>
+    <message>
+        <source>Blind tests not run: the picture has fewer than %1 pixels.</source>
+        <translation>未运行盲检验：图片少于 %1 个像素。</translation>
+    </message>
+    <message>
+        <source>%1 (blue, green, red, whole picture): %2, %3, %4, %5</source>
+        <translation>%1（蓝、绿、红、整幅图片）：%2、%3、%4、%5</translation>
+    </message>
+    <message>
+        <source>Quillmere items found (certain)</source>
+        <translation>发现 Quillmere 信息（确定）</translation>
+    </message>
+    <message>
+        <source>hidden data likely (about %1 % of the picture)</source>
+        <translation>可能藏有数据（约占图片的 %1 %）</translation>
+    </message>
+    <message>
+        <source>too small to judge</source>
+        <translation>图片太小，无法判断</translation>
+    </message>
+    <message>
+        <source>nothing found by these tests</source>
+        <translation>这些检验未发现任何迹象</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s digest matches and its directory lists items: anyone with Quillmere can see that they are there, though not what they hold.</source>
+        <translation>图片的摘要匹配，且其目录列有信息：任何拥有 Quillmere 的人都能看出这些信息存在，但看不到其内容。</translation>
+    </message>
+    <message>
+        <source>The low bits of the picture&apos;s colour bytes read as written from the start on; the tests cannot tell who wrote them or what they hold.</source>
+        <translation>图片颜色字节的低位从开头起看似被写入过；这些检验无法判断是谁写入的，也无法得知其内容。</translation>
+    </message>
+    <message>
+        <source>The blind tests need a picture of at least %1 pixels; this one has fewer.</source>
+        <translation>盲检验需要至少 %1 个像素的图片；此图片的像素更少。</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s digest matches: Quillmere saved it, with no items. Beyond that, nothing found does not promise that nothing is hidden: a little data, or data hidden by adaptive methods such as stealth embedding, can pass these tests unseen.</source>
+        <translation>图片的摘要匹配：它由 Quillmere 保存，不含任何信息。除此之外，未发现迹象并不保证没有隐藏任何内容：少量数据，或以自适应方法（例如隐匿嵌入）隐藏的数据，可能通过这些检验而不被发现。</translation>
+    </message>
+    <message>
+        <source>This does not promise that nothing is hidden: a little data, or data hidden by adaptive methods such as stealth embedding, can pass these tests unseen.</source>
+        <translation>这并不保证没有隐藏任何内容：少量数据，或以自适应方法（例如隐匿嵌入）隐藏的数据，可能通过这些检验而不被发现。</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CGfxOutBarCtrl</name>

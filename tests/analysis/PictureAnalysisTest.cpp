@@ -2,6 +2,7 @@
 // recount, pictures too small to judge, odd shapes, and the prefix series.
 
 #include "analysis/PictureAnalysis.h"
+#include "analysis/BitPlanes.h"
 #include "analysis/BlindScan.h"
 #include "carrier/Carrier.h"
 #include "tests/analysis/support/PhotoCarriers.h"
@@ -212,6 +213,32 @@ TEST(Findings, CountItemsSealedOnesAndTheirSpace)
     EXPECT_EQ(analysis.findings.usedBytes, carrier.UsedBytes());
     EXPECT_EQ(analysis.findings.dataEnd, carrier.DataEnd());
     EXPECT_EQ(analysis.verdict, AnalysisVerdict::ItemsFound);
+}
+
+TEST(BitPlanes, EachByteBecomesBlackOrWhiteByItsBit)
+{
+    // Two pixels, the bytes of each in buffer order.
+    const Bytes pixels = {0x00, 0x01, 0x02, 0x03, 0xFF, 0x80};
+    const PixelBuffer buffer{pixels.data(), 2, 1};
+    struct PlaneCase
+    {
+        unsigned plane;
+        Bytes expected;
+    };
+    const PlaneCase cases[] = {
+        {0, {0, 255, 0, 255, 255, 0}},
+        {1, {0, 0, 255, 255, 255, 0}},
+        {7, {0, 0, 0, 0, 255, 255}},
+    };
+    for (const PlaneCase& c : cases) {
+        Bytes out;
+        ASSERT_TRUE(AmplifyBitPlane(buffer, c.plane, out));
+        EXPECT_EQ(out, c.expected) << "plane " << c.plane;
+    }
+    Bytes out = {1};
+    EXPECT_FALSE(AmplifyBitPlane(buffer, 8, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(AmplifyBitPlane(PixelBuffer{}, 0, out));
 }
 
 TEST(PrefixSeries, TellWhereWritingStops)

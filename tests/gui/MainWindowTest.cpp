@@ -316,6 +316,8 @@ private slots:
                                 << "Error" << int(QMessageBox::Critical);
         QTest::newRow("add") << 2 << "NO file opened!"
                              << "Information" << int(QMessageBox::Information);
+        QTest::newRow("check") << 3 << "NO file opened!"
+                               << "Information" << int(QMessageBox::Information);
     }
     void commandsWithoutAPictureExplainThemselves()
     {

@@ -11,6 +11,7 @@
 #include "controls/CMSFlexGrid.h"
 #include "dialogs/AddWizard.h"
 #include "dialogs/CBmpDialog.h"
+#include "dialogs/CCheckDlg.h"
 #include "dialogs/CPasswordDlg.h"
 #include "dialogs/CShowMessageDlg.h"
 #include "dialogs/Prompt.h"
@@ -171,6 +172,15 @@ int main(int argc, char* argv[])
     dlg.Grid().SetRow(1);
     dlg.Grid().SetRowSel(1);
     Shoot(dlg, "main-actions");
+
+    // The Check page on the carrier, once its analysis has come back.
+    WhenModal([](QWidget& w) {
+        for (int waited = 0; static_cast<CCheckDlg&>(w).Checking() && waited < 10000; waited += 50)
+            Settle(50);
+        Shoot(w, "check");
+        static_cast<QDialog&>(w).reject();
+    });
+    emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 3);
 
     // The message read back, long enough to need its scroll bar.
     {
