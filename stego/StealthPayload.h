@@ -44,6 +44,13 @@ struct StealthParams
                                              ICostSource& costs, std::string_view password, const std::uint8_t* payload,
                                              std::size_t length, const StealthParams& params = {});
 
+// Overwrites the header positions of the password's payload with random
+// bits (a fresh salt and an unopenable rest), so that the password finds
+// nothing there any more. The body's changes stay.
+[[nodiscard]] StegoStatus EraseStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsableMask& usable,
+                                              ICostSource& costs, std::string_view password,
+                                              const StealthParams& params = {});
+
 // Ok with the payload; NotFound when the password opens no header (nothing
 // there, another password, or a damaged header); Damaged when the header
 // opens but the body does not verify. Never other content.
