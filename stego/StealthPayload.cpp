@@ -148,7 +148,9 @@ StegoStatus HideStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsa
     }
 
     SealSalt salt{};
-    if (!FillRandom(salt.data(), salt.size())) {
+    if (params.salt != nullptr) {
+        salt = *params.salt;
+    } else if (!FillRandom(salt.data(), salt.size())) {
         return StegoStatus::Unavailable;
     }
     status = FromSeal(DeriveSealKey(password, salt, params.costs, params.limit, secrets.key));

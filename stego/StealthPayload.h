@@ -2,6 +2,7 @@
 // Room stego: stealth embedding: content-adaptive costs, key-ordered positions, syndrome-trellis codes, the payload.
 
 #include "crypto/SealCosts.h"
+#include "crypto/SealKey.h"
 #include "stego/StegoEmbed.h"
 #include "stego/StegoStatus.h"
 
@@ -34,6 +35,9 @@ struct StealthParams
     SealCosts costs = SEAL_DEFAULT_COSTS; // fixed by the format, never stored: a stored value would be a cheap check
     SealCostLimit limit = SEAL_COST_CEILING;
     StegoOptions options;
+    // Hiding draws a fresh salt (and so a fresh key) every time; a given one
+    // serves the documented known answer only: never two payloads under one.
+    const SealSalt* salt = nullptr;
 };
 
 // The most payload bytes hiding takes at `bitsPerByte` message bits per usable byte.
