@@ -280,6 +280,9 @@ private:
     // the header the picture as loaded holds under it).
     [[nodiscard]] CarrierError EmbedStealth(const std::vector<const StealthItem*>& items, std::string_view password,
                                             bool erase);
+    // One embedding into the picture as loaded, the buffer left as it ends.
+    [[nodiscard]] CarrierError EmbedStealthOnce(const std::vector<const StealthItem*>& items, std::string_view password,
+                                                bool erase);
     // Keeps the picture as loaded beside the buffer, from the first stealth change on.
     [[nodiscard]] bool KeepLoadedPicture();
     void ForgetStealth();

@@ -116,7 +116,9 @@ void CCarrier::ForgetStealth()
 
 // The buffer goes back to the picture as loaded before every embedding, so
 // that repeated changes in one session leave the changes of one payload only.
-// Should the embedding fail after that, the payload before is re-embedded.
+// Should the embedding fail after that, the buffer is put back: exactly, when
+// it was the picture as loaded, else by embedding the directory's payload
+// again (under a fresh salt: the same items, as the user knows them).
 CarrierError CCarrier::EmbedStealth(const std::vector<const StealthItem*>& items, std::string_view password, bool erase)
 {
     if (!KeepLoadedPicture()) {
@@ -127,6 +129,21 @@ CarrierError CCarrier::EmbedStealth(const std::vector<const StealthItem*>& items
     if (!items.empty() && StealthPlaintextBytes(items) > StealthPlaintextCapacity(loaded, m_stealth.m_dLimit)) {
         return CarrierError::NotEnoughSpace;
     }
+    const bool asLoaded = std::memcmp(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize) == 0;
+    const CarrierError result = EmbedStealthOnce(items, password, erase);
+    if (result != CarrierError::None) {
+        std::memcpy(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize);
+        if (!asLoaded && m_bStealth) {
+            static_cast<void>(EmbedStealthOnce(StealthItems(~std::uint32_t{0}), m_strStealthPassword, false));
+        }
+    }
+    return result;
+}
+
+CarrierError CCarrier::EmbedStealthOnce(const std::vector<const StealthItem*>& items, std::string_view password,
+                                        bool erase)
+{
+    const StealthPictureView loaded = StealthView(m_pLoaded.get());
     const bool digestLoaded = VerifyDigest(m_pLoaded.get(), m_nBufferSize);
     // A digest that survives the embedding by chance is broken again under a fresh salt.
     for (int attempt = 0; attempt < 4; ++attempt) {

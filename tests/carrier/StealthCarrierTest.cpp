@@ -371,6 +371,36 @@ TEST(StealthCarrier, TooSmallOrTooFlatTakesNothing)
     EXPECT_EQ(ChangedBytes(flat, before), 0U);
 }
 
+// Busy only in one corner: a small payload fits, a large one finds too few bytes that may change.
+TEST(StealthCarrier, FailedAddKeepsThePayloadThere)
+{
+    Bytes pixels(128 * 128 * 3, 0x80);
+    const Bytes noise = PatternPixels(128, 128, 13);
+    for (std::size_t y = 0; y < 40; ++y) {
+        for (std::size_t i = 0; i < 40 * 3; ++i) {
+            pixels[y * 128 * 3 + i] = noise[y * 128 * 3 + i];
+        }
+    }
+    CCarrier carrier;
+    LoadBmp(carrier, 128, 128, pixels);
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(carrier.AddMessage("small", "x", kPassword, ItemProtection::Stealth, &error))
+        << CarrierErrorText(error);
+    const Bytes before(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
+    const std::string large = RandomText(carrier.StealthCapacity() - 40, 8);
+    ASSERT_TRUE(carrier.MessageFits("large", large, ItemProtection::Stealth));
+    EXPECT_FALSE(carrier.AddMessage("large", large, kPassword, ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::PictureTooFlat);
+    EXPECT_EQ(carrier.ItemCount(), 1U);
+    // The payload is there again (under a fresh salt, so not byte for byte).
+    EXPECT_NE(Bytes(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize()), before);
+    TempDir dir;
+    CCarrier loaded;
+    Reload(carrier, loaded, dir);
+    ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+    EXPECT_EQ(Content(loaded, 0), "x");
+}
+
 TEST(StealthCarrier, ValidDigestOfAnEmptyCarrierDoesNotSurvive)
 {
     TempDir dir;
