@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 
+#include "carrier/Carrier.h"
 #include "crypto/SealKey.h"
 #include "stego/CostMap.h"
 #include "stego/HillCost.h"
@@ -271,6 +272,87 @@ void BM_Derive(benchmark::State& state)
 }
 BENCHMARK(BM_Derive)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Stealth items through the carrier, as the programs use them, at the real
+// costs in a 4000 x 3000 picture: hiding a 10 KB message (costs, coding, the
+// derivation and the copy of the picture as loaded), and unlocking it or
+// finding that a password opens nothing, against one derivation alone.
+const Bytes& LargeFile()
+{
+    static const Bytes file = quillmere::test::Bmp24File(4000, 3000, Large().bytes.data());
+    return file;
+}
+
+bool LoadLarge(quillmere::CCarrier& carrier, const Bytes& file)
+{
+    return carrier.LoadBitmapMemory(file.data(), file.size());
+}
+
+std::string TenKilobytes()
+{
+    std::mt19937 rng(23);
+    const Bytes bytes = quillmere::bench::Random(10240, rng);
+    return {bytes.begin(), bytes.end()};
+}
+
+void BM_CarrierStealthHide(benchmark::State& state)
+{
+    const std::string content = TenKilobytes();
+    const double before = PeakMiB();
+    for (auto _ : state) {
+        state.PauseTiming();
+        quillmere::CCarrier carrier;
+        if (!LoadLarge(carrier, LargeFile())) {
+            state.SkipWithError("cannot load");
+        }
+        state.ResumeTiming();
+        if (!carrier.AddMessage("ten", content, "lantern otter", quillmere::ItemProtection::Stealth)) {
+            state.SkipWithError("hiding failed");
+        }
+    }
+    state.counters["peak_MiB_above"] = PeakMiB() - before;
+}
+BENCHMARK(BM_CarrierStealthHide)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+
+const Bytes& StealthFile()
+{
+    static const Bytes file = [] {
+        quillmere::CCarrier carrier;
+        if (!LoadLarge(carrier, LargeFile()) ||
+            !carrier.AddMessage("ten", TenKilobytes(), "lantern otter", quillmere::ItemProtection::Stealth)) {
+            std::fprintf(stderr, "cannot hide the stealth item\n");
+            std::exit(1);
+        }
+        return quillmere::test::Bmp24File(4000, 3000, carrier.Buffer());
+    }();
+    return file;
+}
+
+// Arg 0: the right password; 1: one that opens nothing.
+void BM_CarrierStealthUnlock(benchmark::State& state)
+{
+    const Bytes& file = StealthFile();
+    const char* password = state.range(0) == 0 ? "lantern otter" : "lantern otters";
+    const std::uint32_t expected = state.range(0) == 0 ? 1 : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        quillmere::CCarrier carrier;
+        if (!LoadLarge(carrier, file)) {
+            state.SkipWithError("cannot load");
+        }
+        state.ResumeTiming();
+        std::uint32_t unlocked = 0;
+        if (!carrier.UnlockItems(password, unlocked) || unlocked != expected) {
+            state.SkipWithError("unexpected outcome");
+        }
+    }
+}
+BENCHMARK(BM_CarrierStealthUnlock)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
+
 // Args: constraint height, payload in hundredths of a bit per byte; 1024 x 1024.
 void BM_Efficiency(benchmark::State& state)
 {
@@ -368,6 +450,18 @@ public:
         Print("payload: hide 10 KB / hide 10 KB bits alone", Get("BM_PayloadHide"), Get("BM_Hide/0"));
         Print("payload: open 10 KB / one derivation", Get("BM_PayloadRead/0"), Get("BM_Derive"));
         Print("payload: a password that opens nothing / one derivation", Get("BM_PayloadRead/1"), Get("BM_Derive"));
+        std::printf("carrier, CPU time of the process (targets: hide <= 3 s; unlock <= one derivation + 0.5 s):\n");
+        std::printf("  hide 10 KB stealthily in 4000 x 3000: %.0f ms\n", Get("BM_CarrierStealthHide"));
+        Print("  unlock the stealth item / one derivation", Get("BM_CarrierStealthUnlock/0"), Get("BM_Derive"));
+        Print("  a password that opens nothing / one derivation", Get("BM_CarrierStealthUnlock/1"), Get("BM_Derive"));
+        for (const char* run : {"BM_CarrierStealthUnlock/0", "BM_CarrierStealthUnlock/1"}) {
+            std::printf("  %s beyond one derivation: %.0f ms\n", run, Get(run) - Get("BM_Derive"));
+        }
+        const auto peak = m_counters.find("BM_CarrierStealthHide:peak_MiB_above");
+        if (peak != m_counters.end()) {
+            std::printf("  hide: peak memory above the pictures %.0f MiB (the pixel buffer is %.0f MiB)\n",
+                        peak->second, 4000.0 * 3000 * 3 / (1 << 20));
+        }
         const double open = Get("BM_PayloadRead/0");
         const double derive = Get("BM_Derive");
         if (open >= 0 && derive >= 0) {

@@ -11,7 +11,10 @@ namespace quillmere {
 
 CCarrier::CCarrier() = default;
 
-CCarrier::~CCarrier() = default;
+CCarrier::~CCarrier()
+{
+    ForgetStealth();
+}
 
 bool CCarrier::LoadBitmapFile(const std::string& path, CarrierError* error)
 {
@@ -169,6 +172,7 @@ void CCarrier::ScanItems()
 
 void CCarrier::ClearDirectory()
 {
+    ForgetStealth();
     m_directory.clear();
     m_nItemCount = 0;
 }
@@ -231,7 +235,8 @@ void CCarrier::ReserveItem()
 
 std::uint32_t CCarrier::ItemSize(std::uint32_t index) const
 {
-    if (index >= m_nItemCount) {
+    // A stealth item lies in no item area: the payload is spread over the picture.
+    if (index >= m_nItemCount || m_directory[index].m_protection == ItemProtection::Stealth) {
         return 0;
     }
     const std::uint32_t end = index + 1 < m_nItemCount ? m_directory[index + 1].m_nOffset : m_nDataEnd;
@@ -244,6 +249,9 @@ std::uint32_t CCarrier::ContentLength(std::uint32_t index) const
         return 0;
     }
     const HiddenItem& item = *m_directory[index].m_pOpened;
+    if (item.m_protection == ItemProtection::Stealth) {
+        return static_cast<const StealthSecret&>(*item.m_pSecret).m_item.m_nContentLength;
+    }
     return ProtectionOf(item.m_protection).ContentLength(CHiddenReader(m_pBuffer.get(), m_nBufferSize), item);
 }
 

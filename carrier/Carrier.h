@@ -10,6 +10,7 @@
 #include "carrier/picture/CarrierPicture.h"
 #include "carrier/protection/Protection.h"
 #include "carrier/protection/UnlockOptions.h"
+#include "carrier/protection/stealth/StealthPicture.h"
 #include "crypto/SealCosts.h"
 #include "platform/FileStamp.h"
 #include "platform/InputFile.h"
@@ -165,6 +166,39 @@ public:
     // leaves plus the free space. On failure nothing changes.
     [[nodiscard]] bool SealItem(std::uint32_t index, std::string_view newPassword, CarrierError* error = nullptr);
 
+    // --- Stealth items -------------------------------------------------------
+    // A picture holds at most one stealth payload: items of protection Stealth
+    // spread over the whole picture under one password, which nothing but that
+    // password finds. UnlockItems tries it where the picture holds no classic
+    // or sealed items (one Argon2id derivation); its items then follow in the
+    // directory like any unlocked ones. AddMessage/AddFile with Stealth add to
+    // the unlocked payload (same password only: StealthPasswordDiffers), or,
+    // with none unlocked, start a new one, which replaces whatever payload the
+    // picture may hold unseen. Each change re-embeds the whole payload into the
+    // picture as loaded, under a fresh salt; RemoveItem of the last one leaves
+    // no payload. Refusals: StealthMix (classic or sealed items are present),
+    // StealthUnlocked (classic or sealed items, or sealing, while a payload is
+    // unlocked), NotEnoughSpace past the limit, PictureTooFlat. A damaged
+    // payload is counted in UnlockReport::m_nStealthDamaged. A carrier with
+    // stealth items is saved without count and digest.
+    //
+    // Bytes of stored titles and contents one new payload of a single item may
+    // hold at the current limit (the framing deducted; transparent pixels carry
+    // nothing); 0 where classic or sealed items are present or nothing is loaded.
+    [[nodiscard]] std::uint64_t StealthCapacity() const;
+    // The limit hiding keeps to, in message bits per usable colour byte:
+    // STEALTH_DEFAULT_LIMIT unless set. Above the default the picture is
+    // easier to detect (docs/SECURITY.md): callers warn. False (unchanged)
+    // outside (0, STEALTH_MAX_LIMIT].
+    [[nodiscard]] bool SetStealthPayloadLimit(double bitsPerByte);
+    [[nodiscard]] double StealthPayloadLimit() const { return m_stealth.m_dLimit; }
+    // Whether the directory holds an unlocked (or just started) stealth payload.
+    [[nodiscard]] bool StealthUnlocked() const { return m_bStealth; }
+    // The key derivation's costs for stealth payloads. The format fixes the
+    // default; a payload hidden under other costs opens only under them (for
+    // tests and benchmarks). False (unchanged) outside the valid range.
+    [[nodiscard]] bool SetStealthCosts(const SealCosts& costs);
+
     // --- Saving --------------------------------------------------------------
     // Writes count and digest into the buffer and the picture to `path` in
     // `format` (atomically where the system allows, see CAtomicFile). A target
@@ -229,6 +263,30 @@ private:
     // Room for one more record, so that AppendItem cannot fail; may throw std::bad_alloc.
     void ReserveItem();
 
+    // Stealth items (CarrierStealth.cpp).
+    [[nodiscard]] StealthPictureView StealthView(const std::uint8_t* bytes) const;
+    [[nodiscard]] bool AddStealthItem(std::uint32_t kind, std::string_view title, CContentSource& content,
+                                      std::string_view password, CarrierError* error);
+    // Whether a stealth item of this stored title and content would fit beside the payload's items.
+    [[nodiscard]] bool StealthItemFits(std::string_view title, std::uint64_t contentStored) const;
+    // The free buffer bytes a content builder is given so that it refuses what no payload could hold.
+    [[nodiscard]] std::uint64_t StealthBuilderRoom() const;
+    [[nodiscard]] CarrierError UnlockStealth(std::string_view password, const UnlockOptions& options,
+                                             UnlockReport& report);
+    [[nodiscard]] bool RemoveStealthItem(std::uint32_t index, CarrierError* error);
+    // The payload's items, from the directory, skipping `skip` (or none: ~0).
+    [[nodiscard]] std::vector<const StealthItem*> StealthItems(std::uint32_t skip) const;
+    // Re-embeds `items` under `password` into the picture as loaded (none: no payload, `erase` wiping
+    // the header the picture as loaded holds under it).
+    [[nodiscard]] CarrierError EmbedStealth(const std::vector<const StealthItem*>& items, std::string_view password,
+                                            bool erase);
+    // One embedding into the picture as loaded, the buffer left as it ends.
+    [[nodiscard]] CarrierError EmbedStealthOnce(const std::vector<const StealthItem*>& items, std::string_view password,
+                                                bool erase);
+    // Keeps the picture as loaded beside the buffer, from the first stealth change on.
+    [[nodiscard]] bool KeepLoadedPicture();
+    void ForgetStealth();
+
     std::uint32_t m_nBufferSize = 0;
     std::uint32_t m_nDataEnd = CARRIER_DATA_START;
     std::vector<DirectoryRecord> m_directory;
@@ -240,6 +298,13 @@ private:
     bool m_bDigestValid = false;
     std::vector<KnownFile> m_knownFiles;
     SealCosts m_sealCosts = SEAL_DEFAULT_COSTS;
+    // Stealth: the picture as loaded (kept once a payload is re-embedded), the
+    // unlocked payload's password, and whether the picture as loaded holds it.
+    std::unique_ptr<std::uint8_t[]> m_pLoaded;
+    std::string m_strStealthPassword;
+    bool m_bStealth = false;
+    bool m_bLoadedPayload = false;
+    StealthSettings m_stealth;
 };
 
 } // namespace quillmere

@@ -36,6 +36,21 @@ bool CCarrier::MessageFits(std::string_view subject, std::string_view content, I
     if (!m_bLoaded || subject.size() > MAX_TITLE_BYTES) {
         return false;
     }
+    if (protection == ItemProtection::Stealth) {
+        if (m_nItemCount > 0 && !m_bStealth) {
+            return false;
+        }
+        try {
+            CContentBuilder builder(StealthBuilderRoom());
+            return builder.ReadAll(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()) ==
+                       CarrierError::None &&
+                   StealthItemFits(subject, builder.StoredLength());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    } else if (m_bStealth) {
+        return false;
+    }
     try {
         const std::uint64_t free = FreeBufferBytes();
         CContentBuilder builder(free);
@@ -65,6 +80,21 @@ bool CCarrier::FileFits(const std::string& path, CarrierError* error, ItemProtec
         const CarrierError opened = file.OpenStream(path);
         if (opened != CarrierError::None) {
             return Fail(error, opened);
+        }
+        if (protection == ItemProtection::Stealth) {
+            if (m_nItemCount > 0 && !m_bStealth) {
+                return Fail(error, CarrierError::StealthMix);
+            }
+            CContentBuilder builder(StealthBuilderRoom());
+            const CarrierError read = builder.ReadAll(file);
+            if (read != CarrierError::None) {
+                return Fail(error, read);
+            }
+            return StealthItemFits(title, builder.StoredLength()) ? Succeed(error)
+                                                                  : Fail(error, CarrierError::NotEnoughSpace);
+        }
+        if (m_bStealth) {
+            return Fail(error, CarrierError::StealthUnlocked);
         }
         // A regular file that fits stored plain needs no compression trial: compressed, it
         // would only be kept when shorter, extra length field included.

@@ -138,6 +138,13 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
     if (check != CarrierError::None) {
         return Fail(error, check);
     }
+    if (protection == ItemProtection::Stealth) {
+        return AddStealthItem(kind, title, content, password, error);
+    }
+    // Classic or sealed items would show that the picture holds something.
+    if (m_bStealth) {
+        return Fail(error, CarrierError::StealthUnlocked);
+    }
     const std::uint64_t freeBytes = FreeBufferBytes();
     // Content whose length is known (a regular file, text in memory) and cannot fit is refused unread.
     if (content.KnownLength() > CContentBuilder::MaxFittingLength(freeBytes)) {

@@ -19,6 +19,9 @@ bool CCarrier::RemoveItem(std::uint32_t index, CarrierError* error)
     if (index >= m_nItemCount) {
         return Fail(error, CarrierError::NoSuchItem);
     }
+    if (m_directory[index].m_protection == ItemProtection::Stealth) {
+        return RemoveStealthItem(index, error);
+    }
     // Without random bits nothing may change: the wipe is part of the removal.
     if (!SodiumReady()) {
         return Fail(error, CarrierError::RandomUnavailable);

@@ -40,7 +40,8 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
         return Fail(error, code);
     };
 
-    if (storeCountAndDigest) {
+    // A stealth picture carries no count and digest: they would mark it as this program's.
+    if (storeCountAndDigest && !m_bStealth && !m_pLoaded) {
         // The count first: the digest covers it.
         CHiddenWriter(m_pBuffer.get(), m_nBufferSize, CARRIER_COUNT_OFFSET).WriteInt(m_nItemCount);
         if (!StoreDigest(m_pBuffer.get(), m_nBufferSize)) {

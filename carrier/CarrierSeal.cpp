@@ -55,6 +55,9 @@ bool CCarrier::SealItem(std::uint32_t index, std::string_view password, CarrierE
     if (item.m_protection == ItemProtection::Sealed) {
         return Fail(error, CarrierError::ItemSealed);
     }
+    if (item.m_protection == ItemProtection::Stealth) {
+        return Fail(error, CarrierError::StealthUnlocked);
+    }
     const CarrierError refused = NewItemPasswordError(password, ItemProtection::Sealed);
     if (refused != CarrierError::None) {
         return Fail(error, refused);

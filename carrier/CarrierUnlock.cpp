@@ -70,6 +70,10 @@ bool CCarrier::UnlockItems(std::string_view password, const UnlockOptions& optio
         record.m_pOpened = std::move(found.m_pItem);
         ++report.m_nUnlocked;
     }
+    const CarrierError stealth = UnlockStealth(password, options, report);
+    if (stealth != CarrierError::None) {
+        return Fail(error, stealth);
+    }
     return outOfMemory ? Fail(error, CarrierError::OutOfMemory) : Succeed(error);
 }
 

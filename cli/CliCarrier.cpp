@@ -58,8 +58,9 @@ void Note(CliStreams& io, std::uint32_t count, const char* why)
 
 } // namespace
 
-int CCliCarrier::Unlock(CCarrier& carrier, const CPassword& password, CliStreams& io)
+int CCliCarrier::Unlock(CCarrier& carrier, const CPassword& password, CliStreams& io, bool hiding)
 {
+    static_cast<void>(carrier.SetStealthCosts(io.sealCosts)); // out of range keeps the format's
     UnlockOptions options;
     options.m_nWorkBudget = CLI_SEAL_WORK_BUDGET;
     UnlockReport report;
@@ -76,6 +77,12 @@ int CCliCarrier::Unlock(CCarrier& carrier, const CPassword& password, CliStreams
     Note(io, report.m_nUnsupported, "sealed by a newer version");
     Note(io, report.m_nDamaged, "damaged");
     Note(io, report.m_nOutOfMemory, "not enough memory");
+    if (report.m_nStealthDamaged > 0) {
+        if (!hiding) {
+            return CCliApp::Fail(io, CLI_EXIT_DAMAGED, "the stealth items under this password are damaged");
+        }
+        io.err << "quillmere-cli: note: the damaged stealth items under this password are replaced\n";
+    }
     return CLI_EXIT_OK;
 }
 

@@ -36,8 +36,9 @@ public:
     // goes (see LoadForWriting).
     [[nodiscard]] static int LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const char* command,
                                            CliStreams& io, CInputFile* lock = nullptr);
-    // Unlocks what the password opens, with the notices of LoadAndUnlock.
-    [[nodiscard]] static int Unlock(CCarrier& carrier, const CPassword& password, CliStreams& io);
+    // Unlocks what the password opens, with the notices of LoadAndUnlock. A
+    // damaged stealth payload is exit 6, or only a note when `hiding` replaces it.
+    [[nodiscard]] static int Unlock(CCarrier& carrier, const CPassword& password, CliStreams& io, bool hiding = false);
     // LoadAndUnlock, then exit 4 unless the directory has an item `index` unlocked by the password.
     [[nodiscard]] static int LoadItem(CCarrier& carrier, const CCliArgs& parsed, const char* command,
                                       std::uint32_t index, CliStreams& io, CInputFile* lock = nullptr);

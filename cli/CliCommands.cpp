@@ -43,8 +43,8 @@ const std::vector<CliCommand>& CliCommands()
          "  --force               replace PATH when it exists\n",
          true, &RunExtractCommand},
         {"hide",
-         "CARRIER -o OUT (--message SUBJECT [--text TEXT | --text-file FILE] | --file PATH) [--seal] "
-         "[--password-file FILE]",
+         "CARRIER -o OUT (--message SUBJECT [--text TEXT | --text-file FILE] | --file PATH) "
+         "[--seal | --stealth [--payload-limit BITS]] [--password-file FILE]",
          "hide a message or a file under a password",
          "Hides a message (a subject and a text) or a whole file under a password and saves the\n"
          "carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP), which may be the\n"
@@ -52,26 +52,40 @@ const std::vector<CliCommand>& CliCommands()
          "is asked twice. With --seal the item is sealed: its key is derived with Argon2id and\n"
          "everything but its size stays secret, its password has 8 to 255 bytes (a shorter one\n"
          "falls to a handful of guesses; a classic item's has 1 to 15), and older versions cannot\n"
-         "read it.\n",
+         "read it.\n"
+         "With --stealth the item joins the picture's stealth payload under the password: spread\n"
+         "over the whole picture by small changes where it is busiest, nothing shows that the\n"
+         "picture holds anything without the password (8 to 255 bytes). Refused in a picture that\n"
+         "holds classic or sealed items. The payload is kept to 0.1 bits per colour byte, where\n"
+         "detectors stay near chance (info shows the room). The program knows only the payload its\n"
+         "password opens: hiding under a new password, or adding classic or sealed items, replaces\n"
+         "any stealth payload hidden under another password, which then finds nothing (at most a\n"
+         "damaged payload).\n",
          "  -o OUT                where to save the carrier (required)\n"
          "  --message SUBJECT     hide a message with this subject (1 to 255 bytes)\n"
          "  --text TEXT           the message's text (empty without it)\n"
          "  --text-file FILE      read the message's text from FILE ('-': standard input)\n"
          "  --file PATH           hide this file\n"
-         "  --seal                seal the item (strong protection, see above)\n",
+         "  --seal                seal the item (strong protection, see above)\n"
+         "  --stealth             hide the item as a stealth item (see above)\n"
+         "  --payload-limit BITS  allow up to BITS bits per colour byte (above 0, at most 1) for the\n"
+         "                        stealth payload; above 0.1 a warning says it is easier to detect\n",
          true, &RunHideCommand},
         {"info", "CARRIER [--json]", "show the picture's format, size, capacity and the space its items use",
          "Shows the picture's format (BMP or PNG, and for a PNG whether it is transparent), its\n"
          "size, its bits per pixel, how many bytes it can hide, how many items it holds and the\n"
-         "space they use. Needs no password.\n",
+         "space they use, and the bytes of titles and contents a stealth payload can take at the\n"
+         "default limit (0 when it holds classic or sealed items). Needs no password.\n",
          "  --json                one JSON object instead of the table\n", false, &RunInfoCommand},
         {"list", "CARRIER [--json] [--password-file FILE]", "list the items hidden under a password",
-         "Lists the items hidden under the password: index, date, kind, length and title. Items\n"
-         "of other passwords stay invisible; a password that opens nothing lists nothing.\n",
+         "Lists the items hidden under the password: index, date, kind, protection (classic, sealed\n"
+         "or stealth), length and title. Items of other passwords stay invisible; a password that\n"
+         "opens nothing lists nothing.\n",
          "  --json                one JSON object with an \"items\" array instead of the table\n", true,
          &RunListCommand},
         {"remove", "CARRIER --item N -o OUT [--password-file FILE]", "remove an unlocked item and save the carrier",
-         "Removes an item unlocked by the password; the items behind it move up to close the gap.\n"
+         "Removes an item unlocked by the password; the items behind it move up to close the gap\n"
+         "(stealth items: the rest of the payload is hidden again; without any, none is left).\n"
          "Saves the carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP), which may be\n"
          "the carrier itself.\n",
          "  --item N              the item's directory index, as list shows it (required)\n"

@@ -6,6 +6,7 @@
 #include "cli/PasswordSource.h"
 #include "cli/StreamSource.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -57,6 +58,13 @@ int AddFailed(CarrierError error, const std::string& what, const CHideInput& inp
     switch (error) {
     case CarrierError::NotEnoughSpace:
         return CCliApp::Fail(io, CLI_EXIT_NO_SPACE, "Not enough carrier free space!");
+    case CarrierError::PictureTooFlat:
+        return CCliApp::Fail(io, CLI_EXIT_NO_SPACE,
+                             std::string("cannot hide ") + what + ": " + CarrierErrorText(error));
+    case CarrierError::StealthMix:
+    case CarrierError::StealthUnlocked:
+    case CarrierError::StealthPasswordDiffers:
+        return CCliApp::Fail(io, CLI_EXIT_USAGE, std::string("cannot hide ") + what + ": " + CarrierErrorText(error));
     case CarrierError::SourceFileUnreadable:
         return CCliApp::Fail(io, CLI_EXIT_FAILED, std::string(kFileUnreadable) + ' ' + what + ": " + input.Reason());
     case CarrierError::TitleEmpty:
@@ -67,6 +75,21 @@ int AddFailed(CarrierError error, const std::string& what, const CHideInput& inp
     default:
         return CCliApp::Fail(io, CLI_EXIT_FAILED, "cannot hide " + what + ": " + CarrierErrorText(error));
     }
+}
+
+// Bits per colour byte: a plain decimal number in (0, STEALTH_MAX_LIMIT].
+bool ParsePayloadLimit(const std::string& text, double& limit)
+{
+    if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789.") != std::string::npos) {
+        return false;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(value > 0.0) || value > STEALTH_MAX_LIMIT) {
+        return false;
+    }
+    limit = value;
+    return true;
 }
 
 } // namespace
@@ -82,6 +105,8 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
                                  {"--text-file", true},
                                  {"--file", true},
                                  {"--seal", false},
+                                 {"--stealth", false},
+                                 {"--payload-limit", true},
                                  {"--password-file", true}},
                                 kName, parsed, io, status)) {
         return status;
@@ -91,7 +116,23 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
     const std::string* textFile = parsed.Value("--text-file");
     const std::string* file = parsed.Value("--file");
     const std::string* passwordFile = parsed.Value("--password-file");
-    const ItemProtection protection = parsed.Has("--seal") ? ItemProtection::Sealed : ItemProtection::Classic;
+    const std::string* payloadLimit = parsed.Value("--payload-limit");
+    if (parsed.Has("--seal") && parsed.Has("--stealth")) {
+        return CCliApp::UsageError(io, kName, "--seal and --stealth do not go together");
+    }
+    if (payloadLimit != nullptr && !parsed.Has("--stealth")) {
+        return CCliApp::UsageError(io, kName, "--payload-limit goes with --stealth only");
+    }
+    const ItemProtection protection = parsed.Has("--stealth") ? ItemProtection::Stealth
+                                      : parsed.Has("--seal")  ? ItemProtection::Sealed
+                                                              : ItemProtection::Classic;
+    double limit = STEALTH_DEFAULT_LIMIT;
+    if (payloadLimit != nullptr && !ParsePayloadLimit(*payloadLimit, limit)) {
+        return CCliApp::UsageError(
+            io, kName,
+            "the payload limit must be a number of bits per colour byte above 0 and at most 1, not '" + *payloadLimit +
+                "'");
+    }
     std::string out;
     status = CCliCarrier::OutputOption(parsed, kName, out, io);
     if (status != CLI_EXIT_OK) {
@@ -133,13 +174,26 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
         return status;
     }
     static_cast<void>(carrier.SetSealCosts(io.sealCosts)); // out of range keeps the default
+    static_cast<void>(carrier.SetStealthCosts(io.sealCosts));
+    static_cast<void>(carrier.SetStealthPayloadLimit(limit));
+    if (limit > STEALTH_DEFAULT_LIMIT) {
+        io.err << "quillmere-cli: warning: a payload limit above " << STEALTH_DEFAULT_LIMIT
+               << " bits per colour byte makes the stealth items easier to detect\n";
+    }
     {
         CPassword password;
         status = CPasswordSource::Obtain(
-            passwordFile, protection == ItemProtection::Sealed ? PasswordUse::HideSealed : PasswordUse::Hide, kName, io,
-            password);
+            passwordFile, protection == ItemProtection::Classic ? PasswordUse::Hide : PasswordUse::HideSealed, kName,
+            io, password);
         if (status != CLI_EXIT_OK) {
             return status;
+        }
+        // A stealth item joins the payload its password opens; any other payload is replaced.
+        if (protection == ItemProtection::Stealth) {
+            status = CCliCarrier::Unlock(carrier, password, io, true);
+            if (status != CLI_EXIT_OK) {
+                return status;
+            }
         }
         // Read piece by piece and refused as soon as it cannot fit: an endless input ends.
         CarrierError added = CarrierError::None;

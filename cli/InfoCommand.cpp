@@ -48,6 +48,8 @@ void WriteJson(const CCarrier& carrier, std::ostream& out)
     json.UInt(carrier.Capacity());
     json.Key("free");
     json.UInt(carrier.FreeBytes());
+    json.Key("stealth_capacity");
+    json.UInt(carrier.StealthCapacity());
     json.Key("digest_valid");
     json.Bool(carrier.DigestValid());
     json.Key("items");
@@ -83,7 +85,8 @@ void WritePlain(const CCarrier& carrier, std::ostream& out)
     out << "Capacity:       " << carrier.Capacity() << " bytes\n"
         << "Items:          " << carrier.ItemCount() << '\n'
         << "Used:           " << carrier.UsedBytes() << " bytes\n"
-        << "Free:           " << carrier.FreeBytes() << " bytes\n";
+        << "Free:           " << carrier.FreeBytes() << " bytes\n"
+        << "Stealth space:  " << carrier.StealthCapacity() << " bytes\n";
 }
 
 } // namespace

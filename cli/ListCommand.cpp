@@ -69,6 +69,19 @@ void WriteJson(const std::vector<ListedItem>& items, std::ostream& out)
     out << '\n';
 }
 
+const char* ProtectionName(ItemProtection protection)
+{
+    switch (protection) {
+    case ItemProtection::Sealed:
+        return "sealed";
+    case ItemProtection::Stealth:
+        return "stealth";
+    case ItemProtection::Classic:
+        break;
+    }
+    return "classic";
+}
+
 void WritePlain(const std::vector<ListedItem>& items, std::ostream& out)
 {
     if (items.empty()) {
@@ -106,9 +119,8 @@ int RunListCommand(const std::vector<std::string>& args, CliStreams& io)
             continue;
         }
         const bool message = (item.m_nFlags & ITEM_KIND_MASK) == ITEM_KIND_MESSAGE;
-        const bool sealed = item.m_protection == ItemProtection::Sealed;
-        items.push_back({i, item.m_strTitle, message ? "Message" : "File", sealed ? "sealed" : "classic", item.m_tTime,
-                         DateText(item.m_tTime), carrier.ContentLength(i)});
+        items.push_back({i, item.m_strTitle, message ? "Message" : "File", ProtectionName(item.m_protection),
+                         item.m_tTime, DateText(item.m_tTime), carrier.ContentLength(i)});
     }
     if (parsed.Has("--json")) {
         WriteJson(items, io.out);

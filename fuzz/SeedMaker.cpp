@@ -7,7 +7,12 @@
 // Usage: fuzz_seeds OUTDIR [BMPSUITE_DIR]
 
 #include "carrier/Carrier.h"
+#include "carrier/items/Compression.h"
+#include "carrier/protection/stealth/StealthPlaintext.h"
 #include "fuzz/FuzzSupport.h"
+#include "stego/HillCost.h"
+#include "stego/StealthPayload.h"
+#include "stego/UsableMask.h"
 #include "tests/common/SealedItem.h"
 
 #include <cstdio>
@@ -384,6 +389,58 @@ void SealedSeeds(const fs::path& out)
     }
 }
 
+// Stealth payloads: plaintexts behind control byte 0, and pictures of 64 x 64
+// pixels holding a payload under the stealth target's password behind 1.
+void StealthSeeds(const fs::path& out)
+{
+    std::string prose;
+    while (prose.size() < 600) {
+        prose += "a stealth payload spreads its bits over the picture; ";
+    }
+    StealthItem message;
+    message.m_nFlags = ITEM_KIND_MESSAGE;
+    message.m_tTime = 1700000000;
+    message.m_strTitle = "Hi";
+    message.m_contentStored.assign(prose.begin(), prose.begin() + 20);
+    message.m_nContentLength = 20;
+    StealthItem file;
+    file.m_nFlags = ITEM_KIND_FILE | ITEM_CONTENT_COMPRESSED;
+    file.m_strTitle = std::string(60, 'n') + ".txt";
+    std::vector<std::uint8_t> compressed;
+    const std::size_t length =
+        CompressPart(reinterpret_cast<const std::uint8_t*>(prose.data()), prose.size(), compressed);
+    compressed.resize(length);
+    file.m_contentStored = compressed;
+    file.m_nContentLength = static_cast<std::uint32_t>(prose.size());
+    const std::vector<std::vector<const StealthItem*>> lists = {{&message}, {&message, &file}};
+    int n = 0;
+    for (const auto& list : lists) {
+        Bytes plain;
+        fuzz::Check(EncodeStealthItems(list, SIZE_MAX, plain) == CarrierError::None, "cannot write a stealth seed");
+        Bytes seed{0};
+        seed.insert(seed.end(), plain.begin(), plain.end());
+        Save(out / "stealth", "plaintext-" + std::to_string(n), seed);
+
+        Bytes pixels(64 * 64 * 3);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<std::uint8_t>((i * i * 7 + i * 13 + 5) % 251);
+        }
+        CUsableMask usable;
+        fuzz::Check(usable.Reset(pixels.size(), true), "no memory for a stealth seed");
+        CHillCost costs(pixels.data(), PlaneLayout{64, 64, 3}, &usable, 1);
+        StealthParams params;
+        params.costs = SEAL_MIN_COSTS;
+        Bytes stego = pixels;
+        fuzz::Check(HideStealthPayload(stego.data(), stego.size(), usable, costs, "stealth-fuzz", plain.data(),
+                                       plain.size(), params) == StegoStatus::Ok,
+                    "cannot hide a stealth seed");
+        Bytes picture{1};
+        picture.insert(picture.end(), stego.begin(), stego.end());
+        Save(out / "stealth", "picture-" + std::to_string(n), picture);
+        ++n;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -403,5 +460,6 @@ int main(int argc, char** argv)
     VerifierSeeds(out);
     NumberSeeds(out);
     SealedSeeds(out);
+    StealthSeeds(out);
     return 0;
 }

@@ -12,7 +12,7 @@ build=build-fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_FUZZ=ON \
     -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF >/dev/null
-if ! cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_png fuzz_crypto fuzz_sealed fuzz_seeds >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_png fuzz_crypto fuzz_sealed fuzz_stealth fuzz_seeds >"$build/build.log" 2>&1; then
     tail -n 80 "$build/build.log"
     exit 1
 fi
@@ -40,9 +40,9 @@ for file in "$pngsuite"/*.png; do
 done
 mkdir -p "$build/artifacts"
 
-declare -A max_len=([loader]=16384 [directory]=4096 [png]=16384 [crypto]=1024 [sealed]=4096)
+declare -A max_len=([loader]=16384 [directory]=4096 [png]=16384 [crypto]=1024 [sealed]=4096 [stealth]=16384)
 status=0
-for target in loader directory png crypto sealed; do
+for target in loader directory png crypto sealed stealth; do
     corpus=fuzz/corpus-run/$target # grows from run to run; not committed
     mkdir -p "$corpus"
     dirs=("$corpus" "$seeds/$target")

@@ -148,7 +148,9 @@ StegoStatus HideStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsa
     }
 
     SealSalt salt{};
-    if (!FillRandom(salt.data(), salt.size())) {
+    if (params.salt != nullptr) {
+        salt = *params.salt;
+    } else if (!FillRandom(salt.data(), salt.size())) {
         return StegoStatus::Unavailable;
     }
     status = FromSeal(DeriveSealKey(password, salt, params.costs, params.limit, secrets.key));
@@ -197,6 +199,34 @@ StegoStatus HideStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsa
     }
     WipeSecret(headerBytes, sizeof headerBytes);
     return status;
+}
+
+StegoStatus EraseStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsableMask& usable, ICostSource& costs,
+                                std::string_view password, const StealthParams& params)
+{
+    if (!SealPasswordValid(password)) {
+        return StegoStatus::PasswordInvalid;
+    }
+    if (!SodiumReady()) {
+        return StegoStatus::Unavailable;
+    }
+    if (usable.Size() != size) {
+        return StegoStatus::InvalidArgument;
+    }
+    Secrets secrets;
+    secrets.locator = LocatorKey(password);
+    CUsableMask header;
+    CUsableMask body;
+    const StegoStatus status = SplitMask(usable, secrets.locator, header, body);
+    if (status != StegoStatus::Ok || header.Count() < kHeaderBits) {
+        return status;
+    }
+    // Random bits look like any salt and sealed length, and open under no key.
+    std::uint8_t noise[STEALTH_HEADER_BYTES];
+    if (!FillRandom(noise, sizeof noise)) {
+        return StegoStatus::Unavailable;
+    }
+    return EmbedBits(bytes, size, header, costs, secrets.locator, noise, kHeaderBits, params.options);
 }
 
 StegoStatus ReadStealthPayload(const std::uint8_t* bytes, std::size_t size, const CUsableMask& usable,

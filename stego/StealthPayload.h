@@ -2,6 +2,7 @@
 // Room stego: stealth embedding: content-adaptive costs, key-ordered positions, syndrome-trellis codes, the payload.
 
 #include "crypto/SealCosts.h"
+#include "crypto/SealKey.h"
 #include "stego/StegoEmbed.h"
 #include "stego/StegoStatus.h"
 
@@ -34,6 +35,9 @@ struct StealthParams
     SealCosts costs = SEAL_DEFAULT_COSTS; // fixed by the format, never stored: a stored value would be a cheap check
     SealCostLimit limit = SEAL_COST_CEILING;
     StegoOptions options;
+    // Hiding draws a fresh salt (and so a fresh key) every time; a given one
+    // serves the documented known answer only: never two payloads under one.
+    const SealSalt* salt = nullptr;
 };
 
 // The most payload bytes hiding takes at `bitsPerByte` message bits per usable byte.
@@ -43,6 +47,13 @@ struct StealthParams
 [[nodiscard]] StegoStatus HideStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsableMask& usable,
                                              ICostSource& costs, std::string_view password, const std::uint8_t* payload,
                                              std::size_t length, const StealthParams& params = {});
+
+// Overwrites the header positions of the password's payload with random
+// bits (a fresh salt and an unopenable rest), so that the password finds
+// nothing there any more. The body's changes stay.
+[[nodiscard]] StegoStatus EraseStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsableMask& usable,
+                                              ICostSource& costs, std::string_view password,
+                                              const StealthParams& params = {});
 
 // Ok with the payload; NotFound when the password opens no header (nothing
 // there, another password, or a damaged header); Damaged when the header

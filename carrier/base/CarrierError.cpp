@@ -94,6 +94,14 @@ const char* CarrierErrorText(CarrierError error)
         return "PNG checksum mismatch: the file is damaged";
     case CarrierError::PngMetadataTooLarge:
         return "PNG metadata is too large";
+    case CarrierError::StealthMix:
+        return "hide stealth items in a picture without classic or sealed items";
+    case CarrierError::StealthUnlocked:
+        return "a stealth payload is unlocked: classic or sealed items would give it away";
+    case CarrierError::StealthPasswordDiffers:
+        return "the picture's stealth items are under another password: hiding under this one would destroy them";
+    case CarrierError::PictureTooFlat:
+        return "the picture is too flat to hide stealth items: too few of its bytes may change";
     }
     return "unknown error";
 }

@@ -56,6 +56,11 @@ enum class CarrierError
     PngDamaged,          // chunks out of order or invalid, image data missing or not inflatable
     PngChecksum,         // a chunk's CRC or the image data's Adler-32 does not match
     PngMetadataTooLarge, // ancillary chunks beyond the reader's memory limits
+    // Stealth items.
+    StealthMix,             // stealth items asked for in a picture that holds classic or sealed items
+    StealthUnlocked,        // classic or sealed items (or sealing) while a stealth payload is unlocked
+    StealthPasswordDiffers, // a stealth item under another password than the unlocked payload's
+    PictureTooFlat,         // too few bytes of the picture may change to carry the payload
 };
 
 [[nodiscard]] const char* CarrierErrorText(CarrierError error);

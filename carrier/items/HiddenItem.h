@@ -18,6 +18,8 @@ enum class ItemProtection : std::uint8_t
     Classic, // the verifier in the header, AES-128 under the key text (carrier/protection/classic/ClassicItem.h)
     Sealed,  // Argon2id key, XChaCha20-Poly1305 stream behind a fixed framing
              // (carrier/protection/sealed/SealedProtection.h)
+    Stealth, // one payload of items spread over the whole picture, found only with its password
+             // (carrier/protection/stealth/StealthPicture.h); never in the item area
 };
 
 // What a protection keeps of an unlocked (or just hidden) item to read it

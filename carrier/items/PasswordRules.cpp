@@ -9,7 +9,8 @@ CarrierError NewItemPasswordError(std::string_view password, ItemProtection prot
     if (password.empty()) {
         return CarrierError::PasswordEmpty;
     }
-    const bool sealed = protection == ItemProtection::Sealed;
+    // A stealth payload is keyed as a sealed item is: the same rules.
+    const bool sealed = protection != ItemProtection::Classic;
     if (sealed ? password.size() > MAX_SEALED_PASSWORD_BYTES : ClassicPasswordTooLong(password)) {
         return CarrierError::PasswordTooLong;
     }

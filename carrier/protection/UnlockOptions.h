@@ -41,13 +41,14 @@ struct UnlockOptions
 // What one unlock did and what it left, for callers that explain it.
 struct UnlockReport
 {
-    std::uint32_t m_nUnlocked = 0;    // items unlocked now, of either protection
-    std::uint32_t m_nDerivations = 0; // keys derived for sealed items
-    std::uint32_t m_nNotTried = 0;    // sealed items left locked because the work budget was spent
-    std::uint32_t m_nTooCostly = 0;   // sealed items whose stored costs pass the limit
-    std::uint32_t m_nUnsupported = 0; // sealed items of a newer format version
-    std::uint32_t m_nDamaged = 0;     // sealed items whose stored form does not hold together
-    std::uint32_t m_nOutOfMemory = 0; // sealed items whose key derivation could not get its memory
+    std::uint32_t m_nUnlocked = 0;       // items unlocked now, of either protection
+    std::uint32_t m_nDerivations = 0;    // keys derived for sealed items
+    std::uint32_t m_nNotTried = 0;       // sealed items left locked because the work budget was spent
+    std::uint32_t m_nTooCostly = 0;      // sealed items whose stored costs pass the limit
+    std::uint32_t m_nUnsupported = 0;    // sealed items of a newer format version
+    std::uint32_t m_nDamaged = 0;        // sealed items whose stored form does not hold together
+    std::uint32_t m_nOutOfMemory = 0;    // sealed items whose key derivation could not get its memory
+    std::uint32_t m_nStealthDamaged = 0; // 1 when the password opens a stealth payload that does not hold together
 };
 
 } // namespace quillmere

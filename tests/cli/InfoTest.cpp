@@ -53,8 +53,9 @@ TEST_F(InfoTest, JsonDescribesCarrierAndItems)
     for (const auto& member : info.object) {
         keys.insert(member.first);
     }
-    EXPECT_EQ(keys, (std::set<std::string>{"format", "alpha", "width", "height", "bits_per_pixel", "buffer_size",
-                                           "data_end", "item_count", "capacity", "free", "digest_valid", "items"}));
+    EXPECT_EQ(keys,
+              (std::set<std::string>{"format", "alpha", "width", "height", "bits_per_pixel", "buffer_size", "data_end",
+                                     "item_count", "capacity", "free", "stealth_capacity", "digest_valid", "items"}));
     EXPECT_EQ(info["format"].text, "bmp");
     EXPECT_EQ(info["alpha"].kind, JsonValue::Kind::Bool);
     EXPECT_FALSE(info["alpha"].boolean);

@@ -1,0 +1,68 @@
+#pragma once
+// Room carrier/protection/stealth: stealth items: one payload of items spread over the picture under one password.
+
+#include "carrier/base/CarrierError.h"
+#include "carrier/protection/stealth/StealthItem.h"
+#include "crypto/SealCosts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+// The payload limit hiding keeps to unless told otherwise, in message bits per
+// usable colour byte: the largest at which the project's detector stays near
+// chance (docs/SECURITY.md). More is allowed only when asked for explicitly.
+constexpr double STEALTH_DEFAULT_LIMIT = 0.1;
+// One bit per usable byte is all the embedding can carry.
+constexpr double STEALTH_MAX_LIMIT = 1.0;
+
+// A picture's pixel buffer as the stealth payload sees it: rows of `width`
+// pixels of three colour bytes, and the alpha plane (one byte a pixel, null
+// without transparency). Fully transparent pixels carry nothing.
+struct StealthPictureView
+{
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    const std::uint8_t* alpha = nullptr;
+};
+
+// How a payload is hidden and read: the limit, and the key derivation's costs,
+// which the format fixes at the sealed items' default (no other costs open a
+// payload hidden under those; others are for tests).
+struct StealthSettings
+{
+    double m_dLimit = STEALTH_DEFAULT_LIMIT;
+    SealCosts m_costs = SEAL_DEFAULT_COSTS;
+    unsigned m_nThreads = 2;
+};
+
+// Bytes of stored titles and contents one new payload of a single item takes
+// at the settings' limit (the payload's and that item's framing deducted).
+[[nodiscard]] std::size_t StealthItemCapacity(const StealthPictureView& picture, double limit);
+// Plaintext bytes a payload may hold at that limit.
+[[nodiscard]] std::size_t StealthPlaintextCapacity(const StealthPictureView& picture, double limit);
+
+// Hides the items as the picture's payload under the password, in `bytes` (a
+// copy of the view's bytes, which the costs are taken from). NotEnoughSpace past
+// the limit or for a picture too small, PictureTooFlat when the costs leave no
+// way; on failure `bytes` is as it was.
+[[nodiscard]] CarrierError HideStealthItems(std::uint8_t* bytes, const StealthPictureView& picture,
+                                            std::string_view password, const std::vector<const StealthItem*>& items,
+                                            const StealthSettings& settings);
+
+// The items of the payload the password opens: None with `items` filled, or
+// empty when nothing opens; ItemDamaged when the payload's header opens but
+// the rest does not hold together; OutOfMemory.
+[[nodiscard]] CarrierError ReadStealthItems(const StealthPictureView& picture, std::string_view password,
+                                            const StealthSettings& settings, std::vector<StealthItem>& items);
+
+// Makes the password's payload unfindable in `bytes` (its header overwritten by noise).
+[[nodiscard]] CarrierError EraseStealthItems(std::uint8_t* bytes, const StealthPictureView& picture,
+                                             std::string_view password, const StealthSettings& settings);
+
+} // namespace quillmere

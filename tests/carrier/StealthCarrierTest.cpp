@@ -1,0 +1,524 @@
+// Stealth items through the carrier: round trips over saving and loading,
+// transparency, the capacity's edge, the refusals of a mix with classic and
+// sealed items, wrong passwords and damage, pictures too small or too flat,
+// the digest of a picture as loaded, removing, and the unlock's progress.
+
+#include "carrier/Carrier.h"
+#include "carrier/protection/stealth/StealthPlaintext.h"
+#include "stego/HillCost.h"
+#include "stego/StealthPayload.h"
+#include "stego/UsableMask.h"
+#include "tests/carrier/support/BmpFixture.h"
+#include "tests/carrier/support/PngFixture.h"
+#include "tests/carrier/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quillmere::test {
+namespace {
+
+const std::string kPassword = "stealth password one";
+const std::string kOther = "stealth password two";
+
+// Key derivations at the least cost: the tests are about the payload, not Argon2id.
+void Cheap(CCarrier& carrier)
+{
+    ASSERT_TRUE(carrier.SetStealthCosts(SEAL_MIN_COSTS));
+}
+
+void LoadBmp(CCarrier& carrier, std::int32_t width, std::int32_t height, const Bytes& pixels)
+{
+    const Bytes file = BuildBmp24(width, height, pixels);
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(carrier.LoadBitmapMemory(file.data(), file.size(), &error)) << CarrierErrorText(error);
+    Cheap(carrier);
+}
+
+void LoadNoise(CCarrier& carrier, std::int32_t side = 128, std::uint32_t seed = 7)
+{
+    LoadBmp(carrier, side, side, PatternPixels(side, side, seed));
+}
+
+// Saves `carrier` and loads the file into `into`.
+void Reload(CCarrier& carrier, CCarrier& into, const TempDir& dir, CarrierFormat format = CarrierFormat::Bmp)
+{
+    const std::string path = dir.File(format == CarrierFormat::Png ? "out.png" : "out.bmp");
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(carrier.SaveBitmapFile(path, format, &error)) << CarrierErrorText(error);
+    ASSERT_TRUE(into.LoadBitmapFile(path, &error)) << CarrierErrorText(error);
+    Cheap(into);
+}
+
+std::uint32_t Unlock(CCarrier& carrier, const std::string& password, UnlockReport* out = nullptr)
+{
+    UnlockReport report;
+    CarrierError error = CarrierError::None;
+    EXPECT_TRUE(carrier.UnlockItems(password, UnlockOptions(), report, &error)) << CarrierErrorText(error);
+    if (out != nullptr) {
+        *out = report;
+    }
+    return report.m_nUnlocked;
+}
+
+std::string Content(const CCarrier& carrier, std::uint32_t index)
+{
+    std::vector<std::uint8_t> bytes;
+    CarrierError error = CarrierError::None;
+    EXPECT_TRUE(carrier.ReadItemContent(index, bytes, &error)) << CarrierErrorText(error);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string RandomText(std::size_t n, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string out(n, '\0');
+    for (char& c : out) {
+        c = static_cast<char>(rng());
+    }
+    return out;
+}
+
+std::size_t ChangedBytes(const CCarrier& a, const Bytes& original)
+{
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        changed += a.Buffer()[i] != original[i] ? 1 : 0;
+    }
+    return changed;
+}
+
+TEST(StealthCarrier, RoundTripsOverSizesAndKinds)
+{
+    struct Case
+    {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"one byte", "x"},
+        {"random", RandomText(300, 1)},
+        {"compressible", std::string(20000, 'a')},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCarrier carrier;
+        LoadNoise(carrier);
+        CarrierError error = CarrierError::None;
+        ASSERT_TRUE(carrier.AddMessage("subject", c.content, kPassword, ItemProtection::Stealth, &error))
+            << CarrierErrorText(error);
+        const std::string file = dir.Write("note.txt", Bytes{'h', 'i'});
+        ASSERT_TRUE(carrier.AddFile(file, kPassword, ItemProtection::Stealth, &error)) << CarrierErrorText(error);
+        ASSERT_EQ(carrier.ItemCount(), 2U);
+
+        CCarrier loaded;
+        Reload(carrier, loaded, dir);
+        EXPECT_EQ(loaded.ItemCount(), 0U);
+        EXPECT_FALSE(loaded.DigestValid());
+        ASSERT_EQ(Unlock(loaded, kPassword), 2U);
+        ASSERT_EQ(loaded.ItemCount(), 2U);
+        const HiddenItem message = loaded.Item(0);
+        EXPECT_EQ(message.m_strTitle, "subject");
+        EXPECT_EQ(message.m_protection, ItemProtection::Stealth);
+        EXPECT_EQ(message.m_nFlags & ITEM_KIND_MASK, ITEM_KIND_MESSAGE);
+        EXPECT_EQ(message.m_tTime, carrier.Item(0).m_tTime);
+        EXPECT_EQ(Content(loaded, 0), c.content);
+        EXPECT_EQ(loaded.ContentLength(0), c.content.size());
+        EXPECT_EQ(loaded.Item(1).m_strTitle, "note.txt");
+        EXPECT_EQ(loaded.Item(1).m_nFlags & ITEM_KIND_MASK, ITEM_KIND_FILE);
+        EXPECT_EQ(Content(loaded, 1), "hi");
+    }
+}
+
+TEST(StealthCarrier, CapacityIsExactForIncompressibleContent)
+{
+    CCarrier carrier;
+    LoadNoise(carrier);
+    const std::uint64_t capacity = carrier.StealthCapacity();
+    ASSERT_GT(capacity, 100U);
+    const std::string title = "t";
+    const std::string full = RandomText(capacity - title.size(), 2);
+    const std::string over = RandomText(capacity - title.size() + 1, 2);
+    EXPECT_FALSE(carrier.MessageFits(title, over, ItemProtection::Stealth));
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(carrier.AddMessage(title, over, kPassword, ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::NotEnoughSpace);
+    EXPECT_TRUE(carrier.MessageFits(title, full, ItemProtection::Stealth));
+    ASSERT_TRUE(carrier.AddMessage(title, full, kPassword, ItemProtection::Stealth, &error)) << CarrierErrorText(error);
+    // Full: not even an empty second item fits.
+    EXPECT_FALSE(carrier.MessageFits("u", "", ItemProtection::Stealth));
+
+    TempDir dir;
+    CCarrier loaded;
+    Reload(carrier, loaded, dir);
+    ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+    EXPECT_EQ(Content(loaded, 0), full);
+}
+
+TEST(StealthCarrier, LimitScalesCapacityAndIsChecked)
+{
+    CCarrier carrier;
+    LoadNoise(carrier);
+    EXPECT_DOUBLE_EQ(carrier.StealthPayloadLimit(), STEALTH_DEFAULT_LIMIT);
+    const std::uint64_t atDefault = carrier.StealthCapacity();
+    ASSERT_TRUE(carrier.SetStealthPayloadLimit(0.4));
+    EXPECT_GT(carrier.StealthCapacity(), 3 * atDefault);
+    for (const double bad : {0.0, -0.1, 1.01}) {
+        EXPECT_FALSE(carrier.SetStealthPayloadLimit(bad)) << bad;
+    }
+    EXPECT_DOUBLE_EQ(carrier.StealthPayloadLimit(), 0.4);
+}
+
+// An RGBA PNG whose left half is fully transparent.
+Bytes HalfTransparentPng(std::uint32_t side)
+{
+    Bytes raw;
+    std::mt19937 rng(5);
+    for (std::uint32_t y = 0; y < side; ++y) {
+        raw.push_back(0);
+        for (std::uint32_t x = 0; x < side; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                raw.push_back(static_cast<std::uint8_t>(rng()));
+            }
+            raw.push_back(x < side / 2 ? 0 : 255);
+        }
+    }
+    return PngFile(
+        {PngChunk("IHDR", IhdrData(side, side, 8, 6)), PngChunk("IDAT", ZlibCompress(raw)), PngChunk("IEND", {})});
+}
+
+TEST(StealthCarrier, TransparentPixelsCarryNothing)
+{
+    const Bytes png = HalfTransparentPng(128);
+    CCarrier carrier;
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(carrier.LoadBitmapMemory(png.data(), png.size(), &error)) << CarrierErrorText(error);
+    Cheap(carrier);
+    ASSERT_TRUE(carrier.HasAlpha());
+    CCarrier opaque;
+    LoadNoise(opaque);
+    // Half the usable bytes: less than half the capacity, the header's share being fixed.
+    EXPECT_LT(carrier.StealthCapacity(), opaque.StealthCapacity() / 2);
+    EXPECT_GT(carrier.StealthCapacity(), 0U);
+
+    const Bytes before(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
+    ASSERT_TRUE(carrier.AddMessage("s", "hidden beside transparency", kPassword, ItemProtection::Stealth, &error))
+        << CarrierErrorText(error);
+    std::size_t changed = 0;
+    for (std::size_t row = 0; row < 128; ++row) {
+        for (std::size_t x = 0; x < 128; ++x) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t at = (row * 128 + x) * 3 + c;
+                if (x < 64) {
+                    ASSERT_EQ(carrier.Buffer()[at], before[at]) << "transparent byte " << at;
+                }
+                changed += carrier.Buffer()[at] != before[at] ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(changed, 0U);
+
+    TempDir dir;
+    CCarrier loaded;
+    Reload(carrier, loaded, dir, CarrierFormat::Png);
+    ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+    EXPECT_EQ(Content(loaded, 0), "hidden beside transparency");
+}
+
+TEST(StealthCarrier, EveryProtectionRefusesTheMix)
+{
+    // Classic or sealed items present: no stealth item, no stealth capacity.
+    for (const ItemProtection present : {ItemProtection::Classic, ItemProtection::Sealed}) {
+        CCarrier carrier;
+        LoadNoise(carrier);
+        ASSERT_TRUE(carrier.SetSealCosts(SEAL_MIN_COSTS));
+        CarrierError error = CarrierError::None;
+        ASSERT_TRUE(carrier.AddMessage("c", "classic", "longer password", present, &error)) << CarrierErrorText(error);
+        EXPECT_EQ(carrier.StealthCapacity(), 0U);
+        EXPECT_FALSE(carrier.MessageFits("s", "x", ItemProtection::Stealth));
+        EXPECT_FALSE(carrier.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error));
+        EXPECT_EQ(error, CarrierError::StealthMix);
+        EXPECT_EQ(carrier.ItemCount(), 1U);
+    }
+
+    // A stealth payload unlocked: no classic or sealed item, no sealing, no second password.
+    CCarrier carrier;
+    LoadNoise(carrier);
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(carrier.AddMessage("s", "stealth", kPassword, ItemProtection::Stealth, &error));
+    EXPECT_TRUE(carrier.StealthUnlocked());
+    for (const ItemProtection refused : {ItemProtection::Classic, ItemProtection::Sealed}) {
+        EXPECT_FALSE(carrier.MessageFits("c", "x", refused));
+        EXPECT_FALSE(carrier.AddMessage("c", "x", "longer password", refused, &error));
+        EXPECT_EQ(error, CarrierError::StealthUnlocked);
+    }
+    EXPECT_FALSE(carrier.SealItem(0, "another long password", &error));
+    EXPECT_EQ(error, CarrierError::StealthUnlocked);
+    EXPECT_FALSE(carrier.AddMessage("s2", "x", kOther, ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::StealthPasswordDiffers);
+    EXPECT_EQ(carrier.ItemCount(), 1U);
+    // The same password adds to the payload.
+    ASSERT_TRUE(carrier.AddMessage("s2", "more", kPassword, ItemProtection::Stealth, &error))
+        << CarrierErrorText(error);
+    EXPECT_EQ(carrier.ItemCount(), 2U);
+}
+
+TEST(StealthCarrier, ShortPasswordsAreRefusedAsForSealedItems)
+{
+    CCarrier carrier;
+    LoadNoise(carrier);
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(carrier.AddMessage("s", "x", "short", ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::PasswordTooShort);
+}
+
+TEST(StealthCarrier, WrongPasswordFindsNothing)
+{
+    CCarrier carrier;
+    LoadNoise(carrier);
+    ASSERT_TRUE(carrier.AddMessage("s", "secret", kPassword, ItemProtection::Stealth));
+    TempDir dir;
+    CCarrier loaded;
+    Reload(carrier, loaded, dir);
+    for (const std::string& wrong : {kOther, std::string("x"), kPassword + " "}) {
+        UnlockReport report;
+        EXPECT_EQ(Unlock(loaded, wrong, &report), 0U) << wrong;
+        EXPECT_EQ(report.m_nStealthDamaged, 0U);
+        EXPECT_EQ(loaded.ItemCount(), 0U);
+    }
+    EXPECT_EQ(Unlock(loaded, kPassword), 1U);
+}
+
+// Bit flips anywhere in the picture: the payload is found whole, reported
+// damaged, or not found; never anything else.
+TEST(StealthCarrier, FlippedBitsNeverGiveOtherContent)
+{
+    CCarrier carrier;
+    LoadNoise(carrier, 96);
+    const std::string content = "the one true content";
+    ASSERT_TRUE(carrier.AddMessage("s", content, kPassword, ItemProtection::Stealth));
+    const Bytes stego(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
+    std::mt19937 rng(11);
+    int whole = 0;
+    int lost = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        Bytes damaged = stego;
+        const int flips = 1 + trial % 4;
+        for (int f = 0; f < flips; ++f) {
+            damaged[rng() % damaged.size()] ^= static_cast<std::uint8_t>(1U << (rng() % 8));
+        }
+        CCarrier reader;
+        LoadBmp(reader, 96, 96, damaged);
+        UnlockReport report;
+        const std::uint32_t found = Unlock(reader, kPassword, &report);
+        if (found == 0) {
+            ++lost;
+            continue;
+        }
+        ASSERT_EQ(found, 1U);
+        EXPECT_EQ(report.m_nStealthDamaged, 0U);
+        EXPECT_EQ(reader.Item(0).m_strTitle, "s");
+        EXPECT_EQ(Content(reader, 0), content);
+        ++whole;
+    }
+    // Most single flips miss the few bytes that carry anything.
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(lost, 0);
+}
+
+TEST(StealthCarrier, AuthenticPayloadThatIsNoItemListIsDamaged)
+{
+    CCarrier carrier;
+    LoadNoise(carrier);
+    CUsableMask usable;
+    ASSERT_TRUE(usable.Reset(carrier.BufferSize(), true));
+    CHillCost costs(carrier.Buffer(), PlaneLayout{128, 128, 3}, &usable, 1);
+    StealthParams params;
+    params.costs = SEAL_MIN_COSTS;
+    // Authentic under the password, but a version this program does not know.
+    const std::uint8_t plain[] = {2, 1, 0, 0, 0};
+    ASSERT_EQ(HideStealthPayload(carrier.Buffer(), carrier.BufferSize(), usable, costs, kPassword, plain, sizeof plain,
+                                 params),
+              StegoStatus::Ok);
+    UnlockReport report;
+    EXPECT_EQ(Unlock(carrier, kPassword, &report), 0U);
+    EXPECT_EQ(report.m_nStealthDamaged, 1U);
+    EXPECT_EQ(carrier.ItemCount(), 0U);
+}
+
+TEST(StealthCarrier, TooSmallOrTooFlatTakesNothing)
+{
+    CarrierError error = CarrierError::None;
+    CCarrier small;
+    LoadNoise(small, 16);
+    EXPECT_EQ(small.StealthCapacity(), 0U);
+    EXPECT_FALSE(small.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::NotEnoughSpace);
+
+    CCarrier flat;
+    LoadBmp(flat, 128, 128, Bytes(128 * 128 * 3, 0x80));
+    EXPECT_GT(flat.StealthCapacity(), 0U);
+    const Bytes before(flat.Buffer(), flat.Buffer() + flat.BufferSize());
+    EXPECT_FALSE(flat.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::PictureTooFlat);
+    EXPECT_EQ(flat.ItemCount(), 0U);
+    EXPECT_EQ(ChangedBytes(flat, before), 0U);
+}
+
+// Busy only in one corner: a small payload fits, a large one finds too few bytes that may change.
+TEST(StealthCarrier, FailedAddKeepsThePayloadThere)
+{
+    Bytes pixels(128 * 128 * 3, 0x80);
+    const Bytes noise = PatternPixels(128, 128, 13);
+    for (std::size_t y = 0; y < 40; ++y) {
+        for (std::size_t i = 0; i < 40 * 3; ++i) {
+            pixels[y * 128 * 3 + i] = noise[y * 128 * 3 + i];
+        }
+    }
+    CCarrier carrier;
+    LoadBmp(carrier, 128, 128, pixels);
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(carrier.AddMessage("small", "x", kPassword, ItemProtection::Stealth, &error))
+        << CarrierErrorText(error);
+    const Bytes before(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
+    const std::string large = RandomText(carrier.StealthCapacity() - 40, 8);
+    ASSERT_TRUE(carrier.MessageFits("large", large, ItemProtection::Stealth));
+    EXPECT_FALSE(carrier.AddMessage("large", large, kPassword, ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::PictureTooFlat);
+    EXPECT_EQ(carrier.ItemCount(), 1U);
+    // The payload is there again (under a fresh salt, so not byte for byte).
+    EXPECT_NE(Bytes(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize()), before);
+    TempDir dir;
+    CCarrier loaded;
+    Reload(carrier, loaded, dir);
+    ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+    EXPECT_EQ(Content(loaded, 0), "x");
+}
+
+TEST(StealthCarrier, ValidDigestOfAnEmptyCarrierDoesNotSurvive)
+{
+    TempDir dir;
+    CCarrier plain;
+    // The bottom rows, where the digest lies, flat: the embedding never changes them.
+    Bytes pixels = PatternPixels(128, 128, 9);
+    std::fill(pixels.begin(), pixels.begin() + 128 * 3 * 4, 0x80);
+    LoadBmp(plain, 128, 128, pixels);
+    CCarrier withDigest;
+    Reload(plain, withDigest, dir); // a save stores count 0 and the digest
+    ASSERT_TRUE(withDigest.DigestValid());
+    ASSERT_EQ(withDigest.ItemCount(), 0U);
+    EXPECT_GT(withDigest.StealthCapacity(), 0U);
+
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(withDigest.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error)) << CarrierErrorText(error);
+    CCarrier loaded;
+    Reload(withDigest, loaded, dir);
+    EXPECT_FALSE(loaded.DigestValid());
+    ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+
+    // Removing the last item leaves no digest either.
+    ASSERT_TRUE(loaded.RemoveItem(0, &error)) << CarrierErrorText(error);
+    CCarrier emptied;
+    Reload(loaded, emptied, dir);
+    EXPECT_FALSE(emptied.DigestValid());
+}
+
+TEST(StealthCarrier, RemovingReembedsTheRestAndTheLastLeavesNothing)
+{
+    TempDir dir;
+    CCarrier carrier;
+    LoadNoise(carrier);
+    ASSERT_TRUE(carrier.AddMessage("a", "first", kPassword, ItemProtection::Stealth));
+    ASSERT_TRUE(carrier.AddMessage("b", "second", kPassword, ItemProtection::Stealth));
+    CCarrier loaded;
+    Reload(carrier, loaded, dir);
+    ASSERT_EQ(Unlock(loaded, kPassword), 2U);
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(loaded.RemoveItem(0, &error)) << CarrierErrorText(error);
+    EXPECT_EQ(loaded.ItemCount(), 1U);
+
+    CCarrier rest;
+    Reload(loaded, rest, dir);
+    ASSERT_EQ(Unlock(rest, kPassword), 1U);
+    EXPECT_EQ(rest.Item(0).m_strTitle, "b");
+    EXPECT_EQ(Content(rest, 0), "second");
+
+    ASSERT_TRUE(rest.RemoveItem(0, &error)) << CarrierErrorText(error);
+    EXPECT_FALSE(rest.StealthUnlocked());
+    CCarrier none;
+    Reload(rest, none, dir);
+    UnlockReport report;
+    EXPECT_EQ(Unlock(none, kPassword, &report), 0U);
+    EXPECT_EQ(report.m_nStealthDamaged, 0U);
+    // With the payload gone, classic items may come again.
+    EXPECT_TRUE(none.AddMessage("c", "classic", "pw", &error)) << CarrierErrorText(error);
+}
+
+TEST(StealthCarrier, RepeatedChangesDoNotPileUp)
+{
+    CCarrier once;
+    LoadNoise(once);
+    const Bytes original(once.Buffer(), once.Buffer() + once.BufferSize());
+    const std::string content = RandomText(200, 3);
+    ASSERT_TRUE(once.AddMessage("s", content, kPassword, ItemProtection::Stealth));
+    const std::size_t single = ChangedBytes(once, original);
+
+    CCarrier many;
+    LoadNoise(many);
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_TRUE(many.AddMessage("s", content, kPassword, ItemProtection::Stealth));
+        ASSERT_TRUE(many.AddMessage("t", "x", kPassword, ItemProtection::Stealth));
+        ASSERT_TRUE(many.RemoveItem(1));
+        ASSERT_TRUE(many.RemoveItem(0));
+    }
+    ASSERT_TRUE(many.AddMessage("s", content, kPassword, ItemProtection::Stealth));
+    // One payload's changes, not sixteen embeddings': an equal payload under a fresh salt changes about as many.
+    EXPECT_LT(ChangedBytes(many, original), single * 3 / 2);
+    // Every embedding draws a fresh salt: the same items never give the same picture.
+    EXPECT_NE(Bytes(many.Buffer(), many.Buffer() + many.BufferSize()),
+              Bytes(once.Buffer(), once.Buffer() + once.BufferSize()));
+}
+
+TEST(StealthCarrier, UnlockReportsProgressAndCanBeCancelled)
+{
+    CCarrier carrier;
+    LoadNoise(carrier);
+    ASSERT_TRUE(carrier.AddMessage("s", "x", kPassword, ItemProtection::Stealth));
+    TempDir dir;
+    CCarrier loaded;
+    Reload(carrier, loaded, dir);
+
+    UnlockOptions cancel;
+    int asked = 0;
+    cancel.m_progress = [&asked](std::size_t, std::size_t total) {
+        EXPECT_EQ(total, 1U);
+        ++asked;
+        return false;
+    };
+    UnlockReport report;
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(loaded.UnlockItems(kPassword, cancel, report, &error));
+    EXPECT_EQ(error, CarrierError::Cancelled);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(loaded.ItemCount(), 0U);
+
+    UnlockOptions count;
+    std::vector<std::size_t> done;
+    count.m_progress = [&done](std::size_t d, std::size_t) {
+        done.push_back(d);
+        return true;
+    };
+    ASSERT_TRUE(loaded.UnlockItems(kPassword, count, report, &error));
+    EXPECT_EQ(report.m_nUnlocked, 1U);
+    EXPECT_EQ(report.m_nDerivations, 1U);
+    EXPECT_EQ(done, (std::vector<std::size_t>{0, 1}));
+}
+
+} // namespace
+} // namespace quillmere::test
