@@ -26,6 +26,42 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+ItemProtection AddedProtection(const AddWizardResult& item)
+{
+    return item.m_bSeal ? ItemProtection::Sealed : item.m_bStealth ? ItemProtection::Stealth : ItemProtection::Classic;
+}
+
+// Why Add refused the item.
+QString AddErrorText(CarrierError error)
+{
+    const char* text = nullptr;
+    switch (error) {
+    case CarrierError::SourceFileUnreadable:
+        // A file that vanished or became unreadable after the wizard checked it is not a space problem.
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "File NOT exist or CAN'T be opened!");
+        break;
+    case CarrierError::StealthMix:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "hide stealth items in a picture without classic or sealed items");
+        break;
+    case CarrierError::StealthUnlocked:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "Beside unlocked stealth items only more stealth items can be added.");
+        break;
+    case CarrierError::StealthPasswordDiffers:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "New stealth items join the unlocked ones only under their password.");
+        break;
+    case CarrierError::PictureTooFlat:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "The picture is too flat to carry stealth items.");
+        break;
+    default:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "Not enough carrier free space!");
+        break;
+    }
+    return QCoreApplication::translate("quillmere::CCarrierDlg", text);
+}
+
 // Asked before saving over a file that another program wrote since it was opened (or last saved).
 const char* const kChangedOnDiskQuestion =
     QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
@@ -194,7 +230,10 @@ void CCarrierDlg::OnAdd()
     // Step 2 asks the engine whether the item fits, before the password is typed.
     const AddFitCheck fits = [this](const AddWizardResult& item) {
         CWaitCursor wait;
-        const ItemProtection protection = item.m_bSeal ? ItemProtection::Sealed : ItemProtection::Classic;
+        ItemProtection protection = AddedProtection(item);
+        // Step 2 asks about the default protection, which beside unlocked stealth items is stealth.
+        if (protection == ItemProtection::Classic && m_carrier.StealthUnlocked())
+            protection = ItemProtection::Stealth;
         if (item.m_nType == 0)
             return m_carrier.MessageFits(Utf8(item.m_strSubject), Utf8(item.m_strContent), protection) ? AddFit::Fits
                                                                                                        : AddFit::NoRoom;
@@ -203,8 +242,12 @@ void CCarrierDlg::OnAdd()
             return AddFit::Fits;
         return error == CarrierError::SourceFileUnreadable ? AddFit::Unreadable : AddFit::NoRoom;
     };
+    AddStealthOffer stealth;
+    stealth.capacity = m_carrier.StealthCapacity();
+    stealth.only = m_carrier.StealthUnlocked();
+    stealth.mixed = m_carrier.ItemCount() > 0 && !stealth.only;
     AddWizardResult result;
-    if (!RunAddWizard(this, m_carrier.FreeBytes(), result, fits))
+    if (!RunAddWizard(this, m_carrier.FreeBytes(), result, fits, stealth))
         return;
 
     bool bAdded = false;
@@ -212,7 +255,7 @@ void CCarrierDlg::OnAdd()
     {
         // A sealed item derives its key first: a fraction of a second under the busy cursor.
         CWaitCursor wait;
-        const ItemProtection protection = result.m_bSeal ? ItemProtection::Sealed : ItemProtection::Classic;
+        const ItemProtection protection = AddedProtection(result);
         if (result.m_nType != 0)
             bAdded = m_carrier.AddFile(LocalPath(result.m_strFileName), Utf8(result.m_strPassword), protection, &error);
         else
@@ -221,9 +264,7 @@ void CCarrierDlg::OnAdd()
     }
     if (!bAdded) {
         // A file that vanished or became unreadable after the wizard checked it is not a space problem.
-        const QString text = (error == CarrierError::SourceFileUnreadable) ? tr("File NOT exist or CAN'T be opened!")
-                                                                           : tr("Not enough carrier free space!");
-        Prompt::Message(this, QMessageBox::Critical, tr("Error"), text);
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), AddErrorText(error));
         return;
     }
     // The count of a Decode before no longer matches the list.

@@ -48,6 +48,9 @@ QString CCarrierDlg::DecodeOutcomeText(const UnlockReport& report, CarrierError 
         else if (count > 1)
             parts << tr("%1 sealed items left locked: %2").arg(count).arg(tr(reason.m_szWhy));
     }
+    // The password opens a stealth payload that does not hold together: never other content, but say so.
+    if (report.m_nStealthDamaged > 0)
+        parts << tr("the stealth items for this password are damaged");
     // Memory ran out where no item was counted for it: say so all the same.
     if (error == CarrierError::OutOfMemory && report.m_nOutOfMemory == 0)
         parts << tr("not enough memory to try every item");

@@ -63,6 +63,8 @@ QString CCarrierDlg::ClassText(const HiddenItem& item)
     const bool bFile = (item.m_nFlags & ITEM_KIND_MASK) != 0;
     if (item.m_protection == ItemProtection::Sealed)
         return bFile ? tr("File (sealed)") : tr("Message (sealed)");
+    if (item.m_protection == ItemProtection::Stealth)
+        return bFile ? tr("File (stealth)") : tr("Message (stealth)");
     return bFile ? tr("File") : tr("Message");
 }
 

@@ -6,9 +6,11 @@
 #include "dialogs/Prompt.h"
 #include "dialogs/Utf8LimitValidator.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QWizard>
 
 namespace quillmere {
@@ -54,28 +56,67 @@ AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
     m_pAutoEncode->setObjectName(QStringLiteral("autoEncodeCheck"));
     m_pAutoEncode->setGeometry(du.Rect(24, 103, 215, 14));
 
-    // Sealing is the user's explicit choice; the hint shows only with it.
-    m_pSeal = new QCheckBox(tr("Seal with strong protection"), this);
+    // The protection is one choice, classic unless the user picks another; each
+    // other one's hint shows only with it.
+    m_pClassic = new QRadioButton(tr("Classic protection"), this);
+    m_pClassic->setObjectName(QStringLiteral("classicRadio"));
+    m_pClassic->setGeometry(du.Rect(24, 117, 215, 11));
+    m_pClassic->setChecked(true);
+    m_pSeal = new QRadioButton(tr("Seal with strong protection"), this);
     m_pSeal->setObjectName(QStringLiteral("sealCheck"));
-    m_pSeal->setGeometry(du.Rect(24, 119, 215, 14));
-    connect(m_pSeal, &QCheckBox::toggled, this, &AddPage3::UpdateHint);
+    m_pSeal->setGeometry(du.Rect(24, 128, 215, 11));
+    m_pStealth = new QRadioButton(this);
+    m_pStealth->setObjectName(QStringLiteral("stealthRadio"));
+    m_pStealth->setGeometry(du.Rect(24, 139, 215, 11));
+    auto* protection = new QButtonGroup(this);
+    for (QRadioButton* choice : {m_pClassic, m_pSeal, m_pStealth}) {
+        protection->addButton(choice);
+        connect(choice, &QRadioButton::toggled, this, &AddPage3::UpdateHint);
+    }
     m_pSealHint = new QLabel(tr("Older versions of Quillmere cannot read a sealed item."), this);
     m_pSealHint->setObjectName(QStringLiteral("sealHint"));
-    m_pSealHint->setGeometry(du.Rect(36, 134, 215, 10));
+    m_pSealHint->setGeometry(du.Rect(36, 151, 215, 10));
     m_pSealHint->hide();
-    UpdateHint();
+    m_pStealthHint = new QLabel(this);
+    m_pStealthHint->setObjectName(QStringLiteral("stealthHint"));
+    m_pStealthHint->setWordWrap(true);
+    m_pStealthHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pStealthHint->setGeometry(du.Rect(36, 151, 215, 19));
+    m_pStealthHint->hide();
+    OfferStealth({});
 
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         w->setFont(font);
     setTabOrder(m_pPassword, m_pConfirm);
     setTabOrder(m_pConfirm, m_pAutoEncode);
-    setTabOrder(m_pAutoEncode, m_pSeal);
+    setTabOrder(m_pAutoEncode, m_pClassic);
+    setTabOrder(m_pClassic, m_pSeal);
+    setTabOrder(m_pSeal, m_pStealth);
+}
+
+void AddPage3::OfferStealth(const AddStealthOffer& offer)
+{
+    m_bStealthRefused = offer.mixed;
+    m_pStealth->setText(tr("Stealth, up to %1 bytes").arg(offer.mixed ? 0 : offer.capacity));
+    m_pStealth->setEnabled(!offer.mixed && offer.capacity > 0);
+    // Beside unlocked stealth items nothing else may be added: they are the one choice.
+    m_pClassic->setEnabled(!offer.only);
+    m_pSeal->setEnabled(!offer.only);
+    (offer.only ? m_pStealth : m_pClassic)->setChecked(true);
+    UpdateHint();
 }
 
 void AddPage3::UpdateHint()
 {
-    m_pPasswordHint->setText(PasswordHint::Text(m_pPassword->text(), m_pSeal->isChecked()));
+    const bool strong = m_pSeal->isChecked() || m_pStealth->isChecked();
+    m_pPasswordHint->setText(PasswordHint::Text(m_pPassword->text(), strong));
     m_pSealHint->setVisible(m_pSeal->isChecked());
+    // Under the choices: what stealth replaces, or why it is refused here.
+    m_pStealthHint->setText(m_bStealthRefused
+                                ? tr("hide stealth items in a picture without classic or sealed items")
+                                : tr("Hiding under a new password replaces any stealth items this program has not "
+                                     "unlocked: their password then finds nothing."));
+    m_pStealthHint->setVisible(m_pStealth->isChecked() || (m_bStealthRefused && !m_pSeal->isChecked()));
 }
 
 void AddPage3::OnSetActive()
@@ -86,7 +127,9 @@ void AddPage3::OnSetActive()
         const QList<QWidget*> chain = {m_pPassword,
                                        m_pConfirm,
                                        m_pAutoEncode,
+                                       m_pClassic,
                                        m_pSeal,
+                                       m_pStealth,
                                        m_pSheet->button(QWizard::FinishButton),
                                        m_pSheet->button(QWizard::BackButton),
                                        m_pSheet->button(QWizard::CancelButton)};
@@ -102,11 +145,12 @@ void AddPage3::UpdateData(bool bSaveAndValidate)
         m_strConfirm = m_pConfirm->text();
         m_bAutoEncode = m_pAutoEncode->isChecked();
         m_bSeal = m_pSeal->isChecked();
+        m_bStealth = m_pStealth->isChecked();
     } else {
         m_pPassword->setText(m_strPassword);
         m_pConfirm->setText(m_strConfirm);
         m_pAutoEncode->setChecked(m_bAutoEncode);
-        m_pSeal->setChecked(m_bSeal);
+        (m_bStealth ? m_pStealth : m_bSeal ? m_pSeal : m_pClassic)->setChecked(true);
     }
 }
 
@@ -122,7 +166,7 @@ bool AddPage3::OnWizardFinish()
         Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Password and Confirm are NOT identical!"));
         return false;
     }
-    if (!m_bSeal && PasswordHint::TooLongForClassic(m_strPassword)) {
+    if (!StrongPassword() && PasswordHint::TooLongForClassic(m_strPassword)) {
         Prompt::Message(
             this, QMessageBox::Critical, tr("Error"),
             tr("The password is too long: at most %1 characters; tick Seal with strong protection for longer.")
@@ -130,16 +174,19 @@ bool AddPage3::OnWizardFinish()
         return false;
     }
     // However slow each guess, a short password falls to few of them.
-    if (m_bSeal && PasswordHint::TooShortForSealed(m_strPassword)) {
-        Prompt::Message(this, QMessageBox::Critical, tr("Error"),
-                        tr("A sealed item needs a password of at least %1 characters: anyone who has the picture "
-                           "can try short passwords one after another until one opens it.")
-                            .arg(MIN_NEW_SEALED_PASSWORD_BYTES));
+    if (StrongPassword() && PasswordHint::TooShortForSealed(m_strPassword)) {
+        const QString text =
+            m_bSeal ? tr("A sealed item needs a password of at least %1 characters: anyone who has the picture "
+                         "can try short passwords one after another until one opens it.")
+                    : tr("A stealth item needs a password of at least %1 characters: anyone who has the picture "
+                         "can try short passwords one after another until one opens it.");
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), text.arg(MIN_NEW_SEALED_PASSWORD_BYTES));
         return false;
     }
-    // A sealed item takes more room than step 2 asked about.
-    if (m_bSeal && m_sealedFitCheck) {
-        switch (m_sealedFitCheck()) {
+    // A sealed item takes more room than step 2 asked about, a stealth item other room.
+    const std::function<AddFit()>& fitCheck = m_bSeal ? m_sealedFitCheck : m_stealthFitCheck;
+    if (StrongPassword() && fitCheck) {
+        switch (fitCheck()) {
         case AddFit::Fits:
             break;
         case AddFit::Unreadable:

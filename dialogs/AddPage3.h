@@ -9,13 +9,15 @@
 
 class QCheckBox;
 class QLabel;
+class QRadioButton;
 class QLineEdit;
 class QWizard;
 
 namespace quillmere {
 
 // Step 3 of the Add wizard: the password protecting the item, typed twice,
-// and whether the item is sealed (longer passwords, strong protection).
+// and its protection, one of three: classic (the default), sealed (longer
+// passwords, strong protection) or stealth (nobody can prove it is there).
 class AddPage3 : public QWizardPage
 {
     Q_OBJECT
@@ -27,8 +29,14 @@ public:
     QString m_strConfirm;
     bool m_bAutoEncode = false;
     bool m_bSeal = false;
+    bool m_bStealth = false;
     // Whether the item still fits once sealed; set by the creator (none: not asked).
     std::function<AddFit()> m_sealedFitCheck;
+    // ... once stealthy.
+    std::function<AddFit()> m_stealthFitCheck;
+
+    // What the creator offers of stealth protection, before the page shows.
+    void OfferStealth(const AddStealthOffer& offer);
 
     void OnSetActive();
     // Finish: true when the wizard may close.
@@ -38,14 +46,19 @@ public:
 
 private:
     void UpdateData(bool bSaveAndValidate);
-    // The password or the check box changed: the line under the password follows.
+    // The password or the protection changed: the line under the password follows.
     void UpdateHint();
+    [[nodiscard]] bool StrongPassword() const { return m_bSeal || m_bStealth; }
 
     QLineEdit* m_pPassword = nullptr;
     QLineEdit* m_pConfirm = nullptr;
     QCheckBox* m_pAutoEncode = nullptr;
-    QCheckBox* m_pSeal = nullptr;
+    QRadioButton* m_pClassic = nullptr;
+    QRadioButton* m_pSeal = nullptr;
+    QRadioButton* m_pStealth = nullptr;
     QLabel* m_pSealHint = nullptr;
+    QLabel* m_pStealthHint = nullptr;
+    bool m_bStealthRefused = false; // the picture holds classic or sealed items
     QLabel* m_pPasswordHint = nullptr;
 };
 

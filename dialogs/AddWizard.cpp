@@ -8,7 +8,8 @@
 
 namespace quillmere {
 
-bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits)
+bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits,
+                  const AddStealthOffer& stealth)
 {
     // Built afresh for every run, so each run starts with the defaults.
     QWizard sheet(parent);
@@ -31,16 +32,20 @@ bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, c
     page1->m_nType = 0;
     page2->SetFreeBytes(freeBytes);
     page2->m_fitCheck = fits;
+    page3->OfferStealth(stealth);
     if (fits) {
-        page3->m_sealedFitCheck = [=]() {
+        const auto protectedFit = [=](bool seal) {
             AddWizardResult item;
             item.m_nType = page1->m_nType;
             item.m_strSubject = page2->m_strSubject;
             item.m_strContent = page2->m_strContent;
             item.m_strFileName = page2->m_strFileName;
-            item.m_bSeal = true;
+            item.m_bSeal = seal;
+            item.m_bStealth = !seal;
             return fits(item);
         };
+        page3->m_sealedFitCheck = [=]() { return protectedFit(true); };
+        page3->m_stealthFitCheck = [=]() { return protectedFit(false); };
     }
 
     // A page becomes active both going forward and going back; initializePage()
@@ -75,6 +80,7 @@ bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, c
     result.m_strPassword = page3->m_strPassword;
     result.m_bAutoEncode = page3->m_bAutoEncode;
     result.m_bSeal = page3->m_bSeal;
+    result.m_bStealth = page3->m_bStealth;
     return true;
 }
 

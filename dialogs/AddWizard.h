@@ -14,7 +14,16 @@ struct AddWizardResult
     int m_nType = 0;
     QString m_strSubject, m_strContent, m_strFileName, m_strPassword;
     bool m_bAutoEncode = false;
-    bool m_bSeal = false; // "Seal with strong protection" on step 3
+    bool m_bSeal = false;    // "Seal with strong protection" on step 3
+    bool m_bStealth = false; // stealth protection on step 3
+};
+
+// What step 3 offers of stealth protection.
+struct AddStealthOffer
+{
+    quint64 capacity = 0; // bytes of title and content a stealth payload may hold; 0: none fit
+    bool mixed = false;   // the picture holds classic or sealed items: stealth is refused
+    bool only = false;    // a stealth payload is unlocked: new items join it, nothing else may be added
 };
 
 // The creator's answer whether the item typed on step 2 would fit the carrier.
@@ -25,12 +34,15 @@ enum class AddFit
     Unreadable, // the file to hide cannot be read
 };
 // Asked on step 2's Next once the page's own checks pass, with only the kind and the step-2 fields filled in;
-// asked again on Finish with m_bSeal set when the item is to be sealed (a sealed item takes more room).
+// asked again on Finish with m_bSeal or m_bStealth set when the item is to be sealed or stealthy (either takes
+// other room).
 using AddFitCheck = std::function<AddFit(const AddWizardResult& item)>;
 
 // Runs the wizard modally; true only when the user pressed Finish (result filled). freeBytes: hidden bytes free in
 // the carrier, shown in one quiet line on step 2; fits: the creator's fit test (the wizard never touches the
 // carrier); without one, step 2 checks nothing about space.
-bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits = {});
+// stealth: what step 3 offers of stealth protection (by default nothing fits).
+bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits = {},
+                  const AddStealthOffer& stealth = {});
 
 } // namespace quillmere

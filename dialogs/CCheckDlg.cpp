@@ -168,20 +168,20 @@ void CCheckDlg::Show(const CheckOutcome& outcome)
     m_pVerdict->setText(VerdictText(analysis));
     m_pNote->setText(VerdictNote(analysis));
     const CarrierFindings& f = analysis.findings;
-    QString findings = f.carrier ? tr("Quillmere carrier: yes, the digest matches; items: %1, sealed: %2, bytes "
-                                      "used: %3.")
-                                       .arg(f.items)
-                                       .arg(f.sealed)
-                                       .arg(QLocale().toString(f.usedBytes))
-                                 : tr("Quillmere carrier: no, the digest does not match.");
+    const QString findings = f.carrier ? tr("Quillmere carrier: yes, the digest matches; items: %1, sealed: %2, bytes "
+                                            "used: %3.")
+                                             .arg(f.items)
+                                             .arg(f.sealed)
+                                             .arg(QLocale().toString(f.usedBytes))
+                                       : tr("Quillmere carrier: no, the digest does not match.");
+    QString blind;
     if (analysis.blind.judged)
-        findings +=
-            QLatin1Char(' ') + tr("Share of the picture holding hidden data, by the blind tests alone: %1 %.")
-                                   .arg(QLocale().toString(analysis.blind.estimatedUsedFraction * 100.0, 'f', 0));
+        blind = tr("Share of the picture holding hidden data, by the blind tests alone: %1 %.")
+                    .arg(QLocale().toString(analysis.blind.estimatedUsedFraction * 100.0, 'f', 0));
     else
-        findings += QLatin1Char(' ') +
-                    tr("Blind tests not run: the picture has fewer than %1 pixels.").arg(ANALYSIS_MIN_PIXELS);
-    m_pFindings->setText(findings);
+        blind = tr("Blind tests not run: the picture has fewer than %1 pixels.").arg(ANALYSIS_MIN_PIXELS);
+    //: Joins two sentences: what the format shows, what the blind tests estimate.
+    m_pFindings->setText(tr("%1 %2").arg(findings, blind));
 
     QString hcf;
     for (const BlindTestResult& result : analysis.blind.tests) {

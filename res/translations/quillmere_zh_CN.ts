@@ -59,6 +59,26 @@
         <source>A sealed item needs a password of at least %1 characters: anyone who has the picture can try short passwords one after another until one opens it.</source>
         <translation>密封的信息需要至少 %1 个字符的密码：任何拿到这张图片的人都可以逐个尝试短密码，直到打开它。</translation>
     </message>
+    <message>
+        <source>Classic protection</source>
+        <translation>普通保护</translation>
+    </message>
+    <message>
+        <source>Stealth, up to %1 bytes</source>
+        <translation>隐匿，最多 %1 字节</translation>
+    </message>
+    <message>
+        <source>hide stealth items in a picture without classic or sealed items</source>
+        <translation>请在不含普通或密封信息的图片中隐藏隐匿信息</translation>
+    </message>
+    <message>
+        <source>Hiding under a new password replaces any stealth items this program has not unlocked: their password then finds nothing.</source>
+        <translation>以新密码隐藏会替换本程序尚未解锁的任何隐匿信息：原来的密码此后将找不到任何内容。</translation>
+    </message>
+    <message>
+        <source>A stealth item needs a password of at least %1 characters: anyone who has the picture can try short passwords one after another until one opens it.</source>
+        <translation>隐匿的信息需要至少 %1 个字符的密码：任何拿到这张图片的人都可以逐个尝试短密码，直到打开它。</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CAddPage1</name>
@@ -508,6 +528,34 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
         <source>The picture could not be checked: not enough memory.</source>
         <translation>无法检查此图片：内存不足。</translation>
     </message>
+    <message>
+        <source>hide stealth items in a picture without classic or sealed items</source>
+        <translation>请在不含普通或密封信息的图片中隐藏隐匿信息</translation>
+    </message>
+    <message>
+        <source>Beside unlocked stealth items only more stealth items can be added.</source>
+        <translation>已解锁隐匿信息时，只能再添加隐匿信息。</translation>
+    </message>
+    <message>
+        <source>New stealth items join the unlocked ones only under their password.</source>
+        <translation>新的隐匿信息只能使用已解锁隐匿信息的密码加入。</translation>
+    </message>
+    <message>
+        <source>The picture is too flat to carry stealth items.</source>
+        <translation>此图片过于平坦，无法承载隐匿信息。</translation>
+    </message>
+    <message>
+        <source>the stealth items for this password are damaged</source>
+        <translation>此密码下的隐匿信息已损坏</translation>
+    </message>
+    <message>
+        <source>File (stealth)</source>
+        <translation>文件（隐匿）</translation>
+    </message>
+    <message>
+        <source>Message (stealth)</source>
+        <translation>消息（隐匿）</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CCheckChart</name>
@@ -653,6 +701,11 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
     <message>
         <source>This does not promise that nothing is hidden: a little data, or data hidden by adaptive methods such as stealth embedding, can pass these tests unseen.</source>
         <translation>这并不保证没有隐藏任何内容：少量数据，或以自适应方法（例如隐匿嵌入）隐藏的数据，可能通过这些检验而不被发现。</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <extracomment>Joins two sentences: what the format shows, what the blind tests estimate.</extracomment>
+        <translation>%1%2</translation>
     </message>
 </context>
 <context>

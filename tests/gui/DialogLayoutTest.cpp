@@ -146,7 +146,7 @@ private slots:
             CheckPlacedControls(*w.currentPage());
             Shoot(w, "wizard-step3.png");
             // Sealing shows its one-line hint, which must fit as well.
-            w.findChild<QCheckBox*>("sealCheck")->click();
+            w.findChild<QRadioButton*>("sealCheck")->click();
             CheckPlacedControls(*w.currentPage());
             Shoot(w, "wizard-step3-sealed.png");
             w.reject();

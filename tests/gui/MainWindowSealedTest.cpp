@@ -243,7 +243,7 @@ private slots:
             w.findChild<QLineEdit*>(QStringLiteral("subjectEdit"))->setText(QStringLiteral("plans"));
             w.findChild<QPlainTextEdit*>(QStringLiteral("contentEdit"))->setPlainText(QStringLiteral("the plan"));
             w.next();
-            w.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->click();
+            w.findChild<QRadioButton*>(QStringLiteral("sealCheck"))->click();
             w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
             w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(password);
             w.button(QWizard::FinishButton)->click();

@@ -74,6 +74,13 @@ bool Run(const std::function<void(QWizard&)>& steps, AddWizardResult& result, qu
     return finished;
 }
 
+// Step 3's protection: sealed, or back to classic (a choice, not a check box to untick).
+void ChooseSealed(QWidget& page, bool sealed)
+{
+    page.findChild<QRadioButton*>(sealed ? QStringLiteral("sealCheck") : QStringLiteral("classicRadio"))
+        ->setChecked(true);
+}
+
 } // namespace
 
 class WizardAddTest : public QObject
@@ -271,7 +278,7 @@ private slots:
                 QTest::keyClicks(Child<QLineEdit>(w, "subjectEdit"), "s");
                 Click(w, QWizard::NextButton);
                 if (sealed)
-                    Child<QCheckBox>(w, "sealCheck")->click();
+                    Child<QRadioButton>(w, "sealCheck")->click();
                 enter(Child<QLineEdit>(w, "passwordEdit"), password);
                 enter(Child<QLineEdit>(w, "confirmEdit"), confirm);
                 QCOMPARE(Child<QLineEdit>(w, "passwordEdit")->text(), password);
@@ -332,14 +339,14 @@ private slots:
         page.show();
         auto* label = page.findChild<QLabel*>(QStringLiteral("passwordHint"));
         QVERIFY(label);
-        page.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->setChecked(sealed);
+        ChooseSealed(page, sealed);
         TypeText(page.findChild<QLineEdit*>(QStringLiteral("passwordEdit")), password);
         QVERIFY(label->isVisible());
         QCOMPARE(label->text(), hint);
         // The other protection's hint, and back.
-        page.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->setChecked(!sealed);
+        ChooseSealed(page, !sealed);
         QVERIFY(label->text() != hint);
-        page.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->setChecked(sealed);
+        ChooseSealed(page, sealed);
         QCOMPARE(label->text(), hint);
     }
 
@@ -587,7 +594,7 @@ private slots:
                 TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("s"));
                 Click(w, QWizard::NextButton);
                 QCOMPARE(w.currentId(), 2);
-                auto* seal = Child<QCheckBox>(w, "sealCheck");
+                auto* seal = Child<QRadioButton>(w, "sealCheck");
                 auto* hint = Child<QLabel>(w, "sealHint");
                 QCOMPARE(seal->text(), QStringLiteral("Seal with strong protection"));
                 QVERIFY(!seal->isChecked());
@@ -603,7 +610,7 @@ private slots:
                 ExpectError(QStringLiteral("Not enough carrier free space!"));
                 QCOMPARE(w.currentId(), 2);
 
-                seal->click();
+                Child<QRadioButton>(w, "classicRadio")->click();
                 QVERIFY(!hint->isVisible());
                 Click(w, QWizard::FinishButton);
                 ExpectError(QStringLiteral(
@@ -649,7 +656,7 @@ private slots:
                 QTest::keyClick(w.button(QWizard::NextButton), Qt::Key_Return);
                 QCOMPARE(w.currentId(), 2);
                 expectChain({Child<QLineEdit>(w, "passwordEdit"), Child<QLineEdit>(w, "confirmEdit"),
-                             Child<QCheckBox>(w, "autoEncodeCheck"), Child<QCheckBox>(w, "sealCheck"),
+                             Child<QCheckBox>(w, "autoEncodeCheck"), Child<QRadioButton>(w, "classicRadio"),
                              w.button(QWizard::FinishButton)});
                 Click(w, QWizard::BackButton);
                 Click(w, QWizard::BackButton);
@@ -681,7 +688,7 @@ private slots:
         QFETCH(bool, sealed);
         CAddPage2 page2;
         AddPage3 page3;
-        page3.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->setChecked(sealed);
+        ChooseSealed(page3, sealed);
         auto* field = page2.findChild<QLineEdit*>(edit);
         if (!field)
             field = page3.findChild<QLineEdit*>(edit);

@@ -225,7 +225,7 @@ int main(int argc, char* argv[])
         w.next();
         w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("secret"));
         Shoot(w, "wizard-step3");
-        w.findChild<QCheckBox*>(QStringLiteral("sealCheck"))->setChecked(true);
+        w.findChild<QRadioButton*>(QStringLiteral("sealCheck"))->setChecked(true);
         w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))
             ->setText(QStringLiteral("a long passphrase of many words"));
         Shoot(w, "wizard-step3-sealed");

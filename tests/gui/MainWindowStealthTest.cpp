@@ -1,0 +1,199 @@
+// Stealth items in the main window: the wizard offers stealth protection as
+// one choice with the picture's capacity, refuses it beside classic items and
+// offers nothing else beside unlocked stealth items; the grid marks them, and
+// Decode finds them with the password like any other item.
+#include "tests/gui/MainWindowTestFixture.h"
+
+#include "controls/CStatusBarCtrl.h"
+#include "controls/Resources.h"
+#include "dialogs/CPasswordDlg.h"
+#include "tests/gui/support/ModalDriver.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWizard>
+
+#include <functional>
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+
+const QString kPassword = QStringLiteral("otter lantern");
+
+QString PhotoPath(const char* name)
+{
+    return QStringLiteral(QUILLMERE_PHOTOS_DIR "/%1.png").arg(QLatin1String(name));
+}
+
+QStringList GridClasses(CCarrierDlg& dlg)
+{
+    QStringList classes;
+    for (long r = 1; r < dlg.Grid().GetRows(); ++r)
+        classes << dlg.Grid().GetTextArray(r * 3 + 2);
+    return classes;
+}
+
+QString StatusText(CCarrierDlg& dlg)
+{
+    return dlg.findChild<CStatusBarCtrl*>()->GetText(1);
+}
+
+void DecodeWith(CCarrierDlg& dlg, const QString& password)
+{
+    ModalDriver driver;
+    driver.On<CPasswordDlg>([&](CPasswordDlg& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
+        d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    });
+    ClickNavItem(dlg, 1);
+    QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+}
+
+// Runs Add with a message; `onStep3` looks at step 3 and may finish it.
+void AddMessage(CCarrierDlg& dlg, const std::function<void(QWizard&)>& onStep3)
+{
+    ModalDriver driver;
+    driver.On<QWizard>([&](QWizard& w) {
+        w.next();
+        w.findChild<QLineEdit*>(QStringLiteral("subjectEdit"))->setText(QStringLiteral("plans"));
+        w.findChild<QPlainTextEdit*>(QStringLiteral("contentEdit"))->setPlainText(QStringLiteral("the plan"));
+        w.next();
+        onStep3(w);
+        if (w.isVisible())
+            w.reject();
+    });
+    ClickNavItem(dlg, 2);
+    QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+}
+
+QRadioButton* Choice(QWizard& w, const char* name)
+{
+    return w.findChild<QRadioButton*>(QString::fromLatin1(name));
+}
+
+// A photograph with two stealth items under kPassword, hidden by the engine.
+QString StealthCarrier(CarrierFiles& files)
+{
+    CCarrier carrier;
+    const QString note = files.Path(QStringLiteral("note.txt"));
+    QFile file(note);
+    if (!carrier.SetStealthCosts(SEAL_MIN_COSTS) || !carrier.LoadBitmapFile(PhotoPath("rocket").toStdString()) ||
+        !file.open(QIODevice::WriteOnly) || file.write("north gate") != 10)
+        qFatal("cannot set up the stealth carrier");
+    file.close();
+    const std::string password = kPassword.toStdString();
+    if (!carrier.AddMessage("plans", "the plan", password, ItemProtection::Stealth) ||
+        !carrier.AddFile(note.toStdString(), password, ItemProtection::Stealth))
+        qFatal("cannot hide stealth items");
+    const QString path = files.Path(QStringLiteral("stealth.png"));
+    if (!carrier.SaveBitmapFile(path.toStdString(), CarrierFormat::Png))
+        qFatal("cannot save the stealth carrier");
+    return path;
+}
+
+} // namespace
+
+class MainWindowStealthTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitResources(); }
+    void init() { Prompt::ResetHooks(); }
+    void cleanup()
+    {
+        QCOMPARE(Prompt::PendingAnswers(), 0);
+        Prompt::ResetHooks();
+    }
+
+    // Classic is preselected; stealth shows the picture's capacity and, chosen,
+    // its hint; Finish hides a stealth item, which the grid marks.
+    void wizardHidesAStealthItem()
+    {
+        CCarrierDlg dlg;
+        dlg.show();
+        QVERIFY(dlg.Carrier().SetStealthCosts(SEAL_MIN_COSTS));
+        OpenThroughCommand(dlg, PhotoPath("rocket"));
+        const quint64 capacity = dlg.Carrier().StealthCapacity();
+        QVERIFY(capacity > 1000);
+        AddMessage(dlg, [&](QWizard& w) {
+            QVERIFY(Choice(w, "classicRadio")->isChecked());
+            QVERIFY(Choice(w, "sealCheck")->isEnabled());
+            QRadioButton* stealth = Choice(w, "stealthRadio");
+            QVERIFY(stealth->isEnabled());
+            QCOMPARE(stealth->text(), QStringLiteral("Stealth, up to %1 bytes").arg(capacity));
+            auto* hint = w.findChild<QLabel*>(QStringLiteral("stealthHint"));
+            QVERIFY(!hint->isVisible());
+            stealth->click();
+            QVERIFY(hint->isVisible());
+            QCOMPARE(hint->text(), QStringLiteral("Hiding under a new password replaces any stealth items this "
+                                                  "program has not unlocked: their password then finds nothing."));
+            // A stealth payload takes the sealed items' password rules.
+            w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("short"));
+            w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(QStringLiteral("short"));
+            Prompt::QueueMessageAnswer(QMessageBox::Ok);
+            w.button(QWizard::FinishButton)->click();
+            QCOMPARE(ShownTexts(), QStringList{QStringLiteral(
+                                       "A stealth item needs a password of at least 8 characters: anyone who has "
+                                       "the picture can try short passwords one after another until one opens it.")});
+            w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(kPassword);
+            w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(kPassword);
+            w.button(QWizard::FinishButton)->click();
+        });
+        QCOMPARE(dlg.Carrier().ItemCount(), 1u);
+        QCOMPARE(dlg.Carrier().Item(0).m_protection, ItemProtection::Stealth);
+        QCOMPARE(GridClasses(dlg), QStringList({"Message (stealth)"}));
+        QCOMPARE(StatusText(dlg), QStringLiteral("Item added"));
+    }
+
+    // Decode finds the stealth payload with its password; another finds nothing.
+    // Beside the unlocked items only stealth may be added.
+    void decodeFindsStealthItems()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        QVERIFY(dlg.Carrier().SetStealthCosts(SEAL_MIN_COSTS));
+        OpenThroughCommand(dlg, StealthCarrier(files));
+        DecodeWith(dlg, QStringLiteral("wrong words"));
+        QCOMPARE(StatusText(dlg), QStringLiteral("No items for this password"));
+        QVERIFY(dlg.RowToItem().empty());
+        DecodeWith(dlg, kPassword);
+        QCOMPARE(StatusText(dlg), QStringLiteral("2 items unlocked"));
+        QCOMPARE(GridTitles(dlg), QStringList({"plans", "note.txt"}));
+        QCOMPARE(GridClasses(dlg), QStringList({"Message (stealth)", "File (stealth)"}));
+
+        AddMessage(dlg, [&](QWizard& w) {
+            QVERIFY(!Choice(w, "classicRadio")->isEnabled());
+            QVERIFY(!Choice(w, "sealCheck")->isEnabled());
+            QVERIFY(Choice(w, "stealthRadio")->isEnabled());
+            QVERIFY(Choice(w, "stealthRadio")->isChecked());
+        });
+    }
+
+    // Beside classic items stealth is refused, with the reason under the choices.
+    void stealthRefusedBesideClassicItems()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"), {{false, "a", "x", "password"}}, 96, 64));
+        AddMessage(dlg, [&](QWizard& w) {
+            QVERIFY(Choice(w, "classicRadio")->isChecked());
+            QRadioButton* stealth = Choice(w, "stealthRadio");
+            QVERIFY(!stealth->isEnabled());
+            auto* hint = w.findChild<QLabel*>(QStringLiteral("stealthHint"));
+            QVERIFY(hint->isVisible());
+            QCOMPARE(hint->text(), QStringLiteral("hide stealth items in a picture without classic or sealed items"));
+            // Sealing shows its own hint in that place.
+            Choice(w, "sealCheck")->click();
+            QVERIFY(!hint->isVisible());
+        });
+    }
+};
+
+QTEST_MAIN(MainWindowStealthTest)
+#include "MainWindowStealthTest.moc"
