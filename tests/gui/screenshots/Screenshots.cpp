@@ -229,10 +229,19 @@ int main(int argc, char* argv[])
         w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))
             ->setText(QStringLiteral("a long passphrase of many words"));
         Shoot(w, "wizard-step3-sealed");
+        w.findChild<QRadioButton*>(QStringLiteral("stealthRadio"))->setChecked(true);
+        Shoot(w, "wizard-step3-stealth");
         w.reject();
     });
+    // Stealth as a picture without items offers it: the same picture, fresh.
+    AddStealthOffer stealth;
+    {
+        CCarrier fresh;
+        if (fresh.LoadBitmapFile(dir.filePath(QStringLiteral("harbour.png")).toStdString()))
+            stealth.capacity = fresh.StealthCapacity();
+    }
     AddWizardResult result;
-    RunAddWizard(&dlg, 41230, result);
+    RunAddWizard(&dlg, 41230, result, {}, stealth);
 
     // The open dialog listing both formats, with the PNG picture previewed.
     {
