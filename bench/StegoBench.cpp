@@ -455,6 +455,9 @@ public:
         Print("  unlock the stealth item / one derivation", Get("BM_CarrierStealthUnlock/0"), Get("BM_Derive"));
         Print("  a password that opens nothing / one derivation", Get("BM_CarrierStealthUnlock/1"), Get("BM_Derive"));
         for (const char* run : {"BM_CarrierStealthUnlock/0", "BM_CarrierStealthUnlock/1"}) {
+            if (Get(run) < 0 || Get("BM_Derive") < 0) {
+                continue;
+            }
             std::printf("  %s beyond one derivation: %.0f ms\n", run, Get(run) - Get("BM_Derive"));
         }
         const auto peak = m_counters.find("BM_CarrierStealthHide:peak_MiB_above");

@@ -170,7 +170,9 @@ public:
     // A picture holds at most one stealth payload: items of protection Stealth
     // spread over the whole picture under one password, which nothing but that
     // password finds. UnlockItems tries it where the picture holds no classic
-    // or sealed items (one Argon2id derivation); its items then follow in the
+    // or sealed items, for a password a new payload would take (8 to 255
+    // bytes): one Argon2id derivation, one step of the options' progress (a
+    // work budget below one default derivation skips it); its items then follow in the
     // directory like any unlocked ones. AddMessage/AddFile with Stealth add to
     // the unlocked payload (same password only: StealthPasswordDiffers), or,
     // with none unlocked, start a new one, which replaces whatever payload the

@@ -7,6 +7,7 @@
 //    the plaintext behind them. Nothing but a whole payload may come back,
 //    and never under the wrong password.
 
+#include "carrier/items/ItemHeader.h"
 #include "carrier/protection/stealth/StealthPlaintext.h"
 #include "fuzz/FuzzSupport.h"
 #include "stego/StealthPayload.h"

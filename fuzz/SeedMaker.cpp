@@ -389,7 +389,7 @@ void SealedSeeds(const fs::path& out)
     }
 }
 
-// Stealth payloads: plaintexts behind control byte 0, and pictures of 64 x 64
+// Stealth payloads: plaintexts behind control byte 0, and pictures of 72 x 72
 // pixels holding a payload under the stealth target's password behind 1.
 void StealthSeeds(const fs::path& out)
 {
@@ -421,13 +421,13 @@ void StealthSeeds(const fs::path& out)
         seed.insert(seed.end(), plain.begin(), plain.end());
         Save(out / "stealth", "plaintext-" + std::to_string(n), seed);
 
-        Bytes pixels(64 * 64 * 3);
+        Bytes pixels(72 * 72 * 3);
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<std::uint8_t>((i * i * 7 + i * 13 + 5) % 251);
         }
         CUsableMask usable;
         fuzz::Check(usable.Reset(pixels.size(), true), "no memory for a stealth seed");
-        CHillCost costs(pixels.data(), PlaneLayout{64, 64, 3}, &usable, 1);
+        CHillCost costs(pixels.data(), PlaneLayout{72, 72, 3}, &usable, 1);
         StealthParams params;
         params.costs = SEAL_MIN_COSTS;
         Bytes stego = pixels;
