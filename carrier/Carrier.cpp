@@ -13,6 +13,10 @@ CCarrier::CCarrier() = default;
 
 CCarrier::~CCarrier() = default;
 
+CCarrier::CCarrier(CCarrier&&) noexcept = default;
+
+CCarrier& CCarrier::operator=(CCarrier&&) noexcept = default;
+
 bool CCarrier::LoadBitmapFile(const std::string& path, CarrierError* error)
 {
     CInputFile file;

@@ -36,6 +36,9 @@ public:
     virtual ~CCarrier();
     CCarrier(const CCarrier&) = delete;
     CCarrier& operator=(const CCarrier&) = delete;
+    // A carrier loaded elsewhere (on another thread, say) can take the place of this one.
+    CCarrier(CCarrier&&) noexcept;
+    CCarrier& operator=(CCarrier&&) noexcept;
 
     // --- Picture ---------------------------------------------------------
     // Loads a picture file; on failure the carrier stays exactly as it was.

@@ -500,6 +500,22 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
         <source>Item deleted</source>
         <translation>已删除信息</translation>
     </message>
+    <message>
+        <source>Saving %1...</source>
+        <translation>正在保存 %1……</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>正在打开 %1……</translation>
+    </message>
+    <message>
+        <source>Reading %1...</source>
+        <translation>正在读取 %1……</translation>
+    </message>
+    <message>
+        <source>Adding %1...</source>
+        <translation>正在添加 %1……</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CGfxOutBarCtrl</name>
