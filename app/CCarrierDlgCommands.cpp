@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
 
 #include <memory>
 
@@ -86,20 +87,29 @@ bool CCarrierDlg::SettleUnsavedChanges()
     return answer == QMessageBox::No;
 }
 
-bool CCarrierDlg::SaveBitmapFile()
+bool CCarrierDlg::SaveBitmapFile(bool convert)
 {
     // Both formats, the one the carrier came from chosen; the name decides (".png": PNG, else BMP).
     const QStringList filters = {tr("Bitmap File (*.bmp)"), tr("PNG Picture (*.png)")};
-    const QString path =
-        Prompt::SaveFileAs(this, tr("Save Bitmap File"), filters, m_carrier.Format() == CarrierFormat::Png ? 1 : 0);
-    if (path.isEmpty())
-        return false;
-    const CarrierFormat format = CarrierFormatForPath(LocalPath(path));
-    // A BMP has no place for transparency: dropped only when the user says so.
-    if (format == CarrierFormat::Bmp && m_carrier.HasAlpha() &&
-        Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kTransparencyQuestion),
-                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
+    QString proposed = m_strFilePath;
+    QString path;
+    CarrierFormat format = CarrierFormat::Bmp;
+    for (;;) {
+        path = Prompt::SaveFileAs(this, tr("Save Bitmap File"), filters,
+                                  m_carrier.Format() == CarrierFormat::Png ? 1 : 0, proposed);
+        if (path.isEmpty())
+            return false;
+        format = CarrierFormatForPath(LocalPath(path));
+        // A BMP has no place for transparency: dropped only when the user says so; No
+        // (also Enter) goes back to the file dialog for another name or format.
+        if (format == CarrierFormat::Bmp && m_carrier.HasAlpha() &&
+            Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kTransparencyQuestion),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            proposed = path;
+            continue;
+        }
+        break;
+    }
     // Saving would lose the other program's work: only when the user says so.
     if (m_carrier.ChangedOnDisk(LocalPath(path)) &&
         Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kChangedOnDiskQuestion),
@@ -111,8 +121,12 @@ bool CCarrierDlg::SaveBitmapFile()
         CUnlockProgress progress(this, tr("Save Bitmap File"), tr("Saving %1...").arg(QFileInfo(path).fileName()));
         const CBusy busy(m_bBusy);
         const std::string target = LocalPath(path);
-        static_cast<void>(progress.Run([&] { bSaved = m_carrier.SaveBitmapFile(target, format); },
-                                       CUnlockProgress::CancelMode::None));
+        static_cast<void>(progress.Run(
+            [&] {
+                bSaved =
+                    convert ? m_carrier.ConvertBitmapFile(target, format) : m_carrier.SaveBitmapFile(target, format);
+            },
+            CUnlockProgress::CancelMode::None));
     }
     if (!bSaved) {
         Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Error Saving File!"));
@@ -128,6 +142,8 @@ bool CCarrierDlg::SaveBitmapFile()
 
 void CCarrierDlg::ShowFileName(const QString& path)
 {
+    m_strFilePath = path;
+    UpdateTitle();
     m_fileName->setText(QFileInfo(path).fileName());
     // The panel is narrow; the whole name stays one hover away.
     m_fileName->setToolTip(m_fileName->text());
@@ -158,6 +174,19 @@ void CCarrierDlg::OnOpenDropped(const QString& path)
     }
     RefreshGrid();
     update();
+}
+
+void CCarrierDlg::OpenAtStart(const QString& path)
+{
+    // Posted: the window is on the screen before the picture is read or an error shown.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QTimer::singleShot(0, this, [this, absolute] {
+        if (m_bBusy)
+            return;
+        OpenCarrierFile(absolute);
+        RefreshGrid();
+        update();
+    });
 }
 
 void CCarrierDlg::OpenCarrierFile(const QString& path)
@@ -288,6 +317,24 @@ void CCarrierDlg::OnAdd()
     SetNavItemText(1, tr("Encode"));
     m_outBar->SetSelectedItem(1);
     m_outBar->AnimateSelectedItem(200);
+}
+
+void CCarrierDlg::OnSaveAs()
+{
+    if (m_bBusy)
+        return;
+    if (!m_carrier.IsLoaded()) {
+        Prompt::Message(this, QMessageBox::Information, tr("Information"), tr("NO file opened!"));
+        return;
+    }
+    m_outBar->AnimateSelectedItem(-1);
+    // The relabelling below concerns the Actions page's item.
+    if (m_outBar->GetSelFolder() != 0)
+        m_outBar->SetSelFolder(0);
+    if (SaveBitmapFile(true))
+        SetNavItemText(1, tr("Decode"));
+    RefreshGrid();
+    update();
 }
 
 void CCarrierDlg::OnHelp()

@@ -516,6 +516,34 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
         <source>Adding %1...</source>
         <translation>正在添加 %1……</translation>
     </message>
+    <message>
+        <source>Open a picture (%1)</source>
+        <translation>打开图片（%1）</translation>
+    </message>
+    <message>
+        <source>Decode the items of a password; Encode saves the changes (%1)</source>
+        <translation>解码某个密码下的信息；编码保存更改（%1）</translation>
+    </message>
+    <message>
+        <source>Add a message or a file</source>
+        <translation>添加消息或文件</translation>
+    </message>
+    <message>
+        <source>Show the help (%1)</source>
+        <translation>显示帮助（%1）</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>另存为……</translation>
+    </message>
+    <message>
+        <source>Read Back</source>
+        <translation>读出</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CGfxOutBarCtrl</name>
