@@ -609,6 +609,34 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
         <source>Content:</source>
         <translation>内容：</translation>
     </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Save as text...</source>
+        <translation>另存为文本……</translation>
+    </message>
+    <message>
+        <source>message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>Save as text</source>
+        <translation>另存为文本</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>文本文件 (*.txt)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Error Saving File!</source>
+        <translation>保存文件出错！</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CUnlockProgress</name>
