@@ -1,6 +1,7 @@
 #include "app/CCarrierDlg.h"
 
 #include "app/CHelpWindow.h"
+#include "app/WindowPlacement.h"
 #include "controls/CBannerLink.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CHyperLink.h"
@@ -100,6 +101,8 @@ CCarrierDlg::CCarrierDlg(QWidget* parent) : QDialog(parent)
     setAcceptDrops(true);
     OnCreate();
     OnInitDialog();
+    // Title bar on the screen at every scale, whatever the window manager would choose.
+    PlaceOnScreen(*this);
 }
 
 CCarrierDlg::~CCarrierDlg()
