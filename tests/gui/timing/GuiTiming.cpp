@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QWizard>
@@ -144,29 +145,35 @@ int main(int argc, char** argv)
             qFatal("cannot write the password file");
     }
 
-    Step open{"open"}, add{"add 10 MB"}, save{"save PNG"}, decode{"decode"};
+    Step open{"open"}, add{"add 10 MB"}, save{"save PNG"}, saveAs{"save as PNG"}, decode{"decode"};
+    // The command-line tool's best time per command; its steps are differences of these.
+    double info = 1e300, hide = 1e300, infoHidden = 1e300, convert = 1e300, list = 1e300;
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
-        // The command-line tool: open alone (info), open + add + save (hide), and on the carrier it
-        // wrote, open + save (convert) and open + decode (list); each step is the difference.
+        // info: open; hide: open + add + save; on the carrier hide wrote, convert: open + save
+        // (unchanged, as Save As) and list: open + decode.
         const QString hidden = dir.filePath(QStringLiteral("cli-hidden.png"));
         const QString converted = dir.filePath(QStringLiteral("cli-converted.png"));
-        const double info = RunCli(cli, {QStringLiteral("info"), picture});
-        const double hide =
-            RunCli(cli, {QStringLiteral("hide"), picture, QStringLiteral("-o"), hidden, QStringLiteral("--file"), big,
-                         QStringLiteral("--password-file"), passwordFile});
-        const double infoHidden = RunCli(cli, {QStringLiteral("info"), hidden});
-        const double convert = RunCli(cli, {QStringLiteral("convert"), hidden, QStringLiteral("-o"), converted});
-        const double list =
-            RunCli(cli, {QStringLiteral("list"), hidden, QStringLiteral("--password-file"), passwordFile});
-        open.m_cli = std::min(open.m_cli, info);
-        save.m_cli = std::min(save.m_cli, convert - infoHidden);
-        add.m_cli = std::min(add.m_cli, hide - info - (convert - infoHidden));
-        decode.m_cli = std::min(decode.m_cli, list - infoHidden);
+        info = std::min(info, RunCli(cli, {QStringLiteral("info"), picture}));
+        hide = std::min(hide,
+                        RunCli(cli, {QStringLiteral("hide"), picture, QStringLiteral("-o"), hidden,
+                                     QStringLiteral("--file"), big, QStringLiteral("--password-file"), passwordFile}));
+        infoHidden = std::min(infoHidden, RunCli(cli, {QStringLiteral("info"), hidden}));
+        convert = std::min(convert, RunCli(cli, {QStringLiteral("convert"), hidden, QStringLiteral("-o"), converted}));
+        list = std::min(list,
+                        RunCli(cli, {QStringLiteral("list"), hidden, QStringLiteral("--password-file"), passwordFile}));
+        open.m_cli = info;
+        saveAs.m_cli = convert - infoHidden;
+        // Saving after an add also stores the count and digest; the tool's convert does not.
+        save.m_cli = convert - infoHidden;
+        add.m_cli = hide - info - (convert - infoHidden);
+        decode.m_cli = list - infoHidden;
 
         CCarrierDlg dlg;
         dlg.show();
-        QTest::qWait(200);
+        // Shortcuts reach the active window only.
+        if (!QTest::qWaitForWindowActive(&dlg))
+            qFatal("the window did not become active");
         GapMonitor gaps;
         QElapsedTimer clock;
         const auto timed = [&](Step& step, const std::function<void()>& run) {
@@ -218,13 +225,26 @@ int main(int argc, char** argv)
             if (!dlg.Carrier().Item(0).m_bUnlocked)
                 qFatal("decode did not unlock the item");
         }
+        const QString guiConverted = dir.filePath(QStringLiteral("gui-converted.png"));
+        timed(saveAs, [&] {
+            Prompt::QueueFileAnswer(guiConverted);
+            // As the shortcut does (no key needs the focus here).
+            if (auto* shortcut = dlg.findChild<QShortcut*>(QStringLiteral("saveAsShortcut")))
+                emit shortcut->activated();
+        });
+        // A build without Save As leaves the answer queued: that step is then not measured.
+        if (Prompt::PendingAnswers() != 0 || !QFile::exists(guiConverted)) {
+            Prompt::ResetHooks();
+            saveAs.m_gui = 0;
+        }
         QDialog& base = dlg;
         base.done(0);
     }
-    std::printf("%dx%d picture, best of %d; the command-line tool's step is the difference of two commands\n", side,
-                side, rounds);
+    std::printf("%dx%d picture, best of %d; a step of the command-line tool is a difference of its commands' best "
+                "times\n",
+                side, side, rounds);
     std::printf("%-10s %10s %10s %8s %16s\n", "step", "GUI ms", "CLI ms", "GUI/CLI", "longest gap ms");
-    for (const Step* step : {&open, &add, &save, &decode})
+    for (const Step* step : {&open, &add, &save, &saveAs, &decode})
         std::printf("%-10s %10.0f %10.0f %8.2f %16.0f\n", step->m_szName, step->m_gui, step->m_cli,
                     step->m_gui / step->m_cli, step->m_gap);
     return 0;
