@@ -288,7 +288,7 @@ int main(int argc, char* argv[])
     Prompt::QueueFileAnswer(picture);
     emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 0);
     WhenModal([](QWidget& w) {
-        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("tulip"));
+        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("tulip garden"));
         static_cast<QDialog&>(w).accept();
     });
     emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 1);
