@@ -2,12 +2,17 @@
 
 #include "app/CCarrierDlg.h"
 #include "app/CTranslations.h"
+#include "app/StartupOptions.h"
 #include "controls/Resources.h"
 #include "crypto/FatalError.h"
 #include "dialogs/CCheckDlg.h"
 #include "dialogs/Prompt.h"
 
+#include <QFile>
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace quillmere {
 
@@ -41,8 +46,19 @@ void CCarrierApp::ShowFatalError(const char* text)
 
 int CCarrierApp::InitInstance()
 {
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments())
+        arguments.push_back(QFile::encodeName(argument).toStdString());
+    std::string picture;
+    std::string error;
+    if (!StartupPicture(arguments, picture, error)) {
+        std::fprintf(stderr, "quillmere: %s\nusage: quillmere [PICTURE] | --help | --version\n", error.c_str());
+        return 1;
+    }
     SetFatalHandler(&CCarrierApp::ShowFatalError);
     CCarrierDlg dlg;
+    if (!picture.empty())
+        dlg.OpenAtStart(QFile::decodeName(picture.c_str()));
     dlg.show();
     dlg.exec();
     // A check closed before its worker finished: let the worker end before the program does.

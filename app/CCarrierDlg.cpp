@@ -1,6 +1,7 @@
 #include "app/CCarrierDlg.h"
 
 #include "app/CHelpWindow.h"
+#include "app/WindowPlacement.h"
 #include "controls/CBannerLink.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CHyperLink.h"
@@ -10,14 +11,18 @@
 #include "dialogs/DialogUnits.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 
 namespace quillmere {
 
@@ -44,6 +49,27 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 }
 
 } // namespace
+
+// The same keys on every desktop: some platforms' themes define no standard Save As key.
+QKeySequence CCarrierDlg::OpenKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_O);
+}
+
+QKeySequence CCarrierDlg::SaveKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_S);
+}
+
+QKeySequence CCarrierDlg::SaveAsKeys()
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+}
+
+QKeySequence CCarrierDlg::HelpKeys()
+{
+    return QKeySequence(Qt::Key_F1);
+}
 
 const QStringList& CCarrierDlg::ActionsPageControls()
 {
@@ -75,6 +101,8 @@ CCarrierDlg::CCarrierDlg(QWidget* parent) : QDialog(parent)
     setAcceptDrops(true);
     OnCreate();
     OnInitDialog();
+    // Title bar on the screen at every scale, whatever the window manager would choose.
+    PlaceOnScreen(*this);
 }
 
 CCarrierDlg::~CCarrierDlg()
@@ -179,6 +207,71 @@ void CCarrierDlg::OnInitDialog()
     setTabOrder(m_grid, m_banner);
     setTabOrder(m_banner, m_webLink);
     m_grid->setFocus();
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &CCarrierDlg::OnGridContextMenu);
+    CreateShortcuts();
+    UpdateTitle();
+}
+
+void CCarrierDlg::CreateShortcuts()
+{
+    const auto add = [this](const QKeySequence& keys, const char* name, auto run) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setObjectName(QString::fromLatin1(name));
+        connect(shortcut, &QShortcut::activated, this, run);
+    };
+    add(OpenKeys(), "openShortcut", [this] { RunActionsItem(0); });
+    // Saves what changed; with nothing to save it does nothing (it never starts a Decode).
+    add(SaveKeys(), "saveShortcut", [this] {
+        if (m_carrier.IsModified())
+            RunActionsItem(1);
+    });
+    add(SaveAsKeys(), "saveAsShortcut", [this] { OnSaveAs(); });
+    add(HelpKeys(), "helpShortcut", [this] {
+        if (!m_bBusy)
+            OnHelp();
+    });
+    const auto keys = [](QKeySequence::StandardKey key) {
+        return QKeySequence(key).toString(QKeySequence::NativeText);
+    };
+    m_outBar->SetItemToolTip(0, 0, tr("Open a picture (%1)").arg(keys(QKeySequence::Open)));
+    m_outBar->SetItemToolTip(
+        0, 1, tr("Decode the items of a password; Encode saves the changes (%1)").arg(keys(QKeySequence::Save)));
+    m_outBar->SetItemToolTip(0, 2, tr("Add a message or a file"));
+    m_outBar->SetItemToolTip(1, 0, tr("Show the help (%1)").arg(keys(QKeySequence::HelpContents)));
+}
+
+void CCarrierDlg::RunActionsItem(int index)
+{
+    if (m_bBusy)
+        return;
+    if (m_outBar->GetSelFolder() != 0)
+        m_outBar->SetSelFolder(0);
+    OnOutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, index);
+}
+
+void CCarrierDlg::UpdateTitle()
+{
+    // "name[*] - Quillmere": the window system shows the marker while changes are unsaved.
+    if (m_strFilePath.isEmpty() || !m_carrier.IsLoaded())
+        setWindowTitle(QStringLiteral("Quillmere"));
+    else
+        setWindowTitle(QStringLiteral("%1[*] - Quillmere").arg(QFileInfo(m_strFilePath).fileName()));
+    setWindowModified(m_carrier.IsModified());
+}
+
+void CCarrierDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Over the picture: Save As, the one command that has no item in the bar.
+    if (m_bBusy || !m_carrier.IsLoaded() || m_outBar->GetSelFolder() != 0 ||
+        !m_previewFrame->geometry().contains(event->pos()))
+        return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("previewMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* saveAs = menu->addAction(tr("Save As..."), this, &CCarrierDlg::OnSaveAs);
+    saveAs->setShortcut(SaveAsKeys());
+    menu->popup(event->globalPos());
 }
 
 void CCarrierDlg::ShowPage(int folder)

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QKeySequence>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -33,6 +34,15 @@ class CCarrierDlg : public QDialog
 public:
     explicit CCarrierDlg(QWidget* parent = nullptr);
     ~CCarrierDlg() override;
+
+    // Opens the picture once the window shows, as Open does (a failure is reported then).
+    void OpenAtStart(const QString& path);
+
+    // The keyboard shortcuts: Open, Encode (save), Save As, Help.
+    static QKeySequence OpenKeys();
+    static QKeySequence SaveKeys();
+    static QKeySequence SaveAsKeys();
+    static QKeySequence HelpKeys();
 
     // Page control lists, by objectName.
     static const QStringList& ActionsPageControls();
@@ -73,6 +83,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // Set while a command lets the event loop run in its middle (Decode with
@@ -107,8 +118,18 @@ private:
     void OpenCarrierFile(const QString& path);
     // False when the user cancelled the question or the save that followed a Yes.
     bool SettleUnsavedChanges();
-    // The save step: asks for a file name and writes the carrier.
-    bool SaveBitmapFile();
+    // The save step: asks for a file name (the open file's offered) and writes the carrier.
+    // `convert`: as Save As, which writes an unchanged carrier exactly as it was loaded.
+    bool SaveBitmapFile(bool convert = false);
+    // Save As: the same save under a new name, also for an unchanged carrier.
+    void OnSaveAs();
+    // A keyboard shortcut runs the Actions page's item as a click on it does.
+    void RunActionsItem(int index);
+    void CreateShortcuts();
+    // The grid row's menu: read back, delete.
+    void OnGridContextMenu(const QPoint& pos);
+    // The title names the file open, with the platform's unsaved-changes marker.
+    void UpdateTitle();
     void ReadItemBack(int itemIndex);
     // The File Information panel names the file now open: the one loaded or last saved.
     void ShowFileName(const QString& path);
@@ -142,6 +163,7 @@ private:
 
     CCarrierPreview m_preview;
     QPointer<CHelpWindow> m_helpWindow;
+    QString m_strFilePath; // the file open: the one loaded or last saved
     bool m_bBusy = false;
 };
 

@@ -1,16 +1,22 @@
 // The commands of the navigation bar and the save step.
 #include "app/CCarrierDlg.h"
 
+#include "app/CCancellableSource.h"
 #include "app/CHelpWindow.h"
+#include "app/CUnlockProgress.h"
 #include "app/CWaitCursor.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CStatusBarCtrl.h"
 #include "dialogs/AddWizard.h"
 #include "dialogs/Prompt.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTimer>
+
+#include <memory>
 
 namespace quillmere {
 
@@ -119,20 +125,29 @@ bool CCarrierDlg::SettleUnsavedChanges()
     return answer == QMessageBox::No;
 }
 
-bool CCarrierDlg::SaveBitmapFile()
+bool CCarrierDlg::SaveBitmapFile(bool convert)
 {
     // Both formats, the one the carrier came from chosen; the name decides (".png": PNG, else BMP).
     const QStringList filters = {tr("Bitmap File (*.bmp)"), tr("PNG Picture (*.png)")};
-    const QString path =
-        Prompt::SaveFileAs(this, tr("Save Bitmap File"), filters, m_carrier.Format() == CarrierFormat::Png ? 1 : 0);
-    if (path.isEmpty())
-        return false;
-    const CarrierFormat format = CarrierFormatForPath(LocalPath(path));
-    // A BMP has no place for transparency: dropped only when the user says so.
-    if (format == CarrierFormat::Bmp && m_carrier.HasAlpha() &&
-        Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kTransparencyQuestion),
-                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
+    QString proposed = m_strFilePath;
+    QString path;
+    CarrierFormat format = CarrierFormat::Bmp;
+    for (;;) {
+        path = Prompt::SaveFileAs(this, tr("Save Bitmap File"), filters,
+                                  m_carrier.Format() == CarrierFormat::Png ? 1 : 0, proposed);
+        if (path.isEmpty())
+            return false;
+        format = CarrierFormatForPath(LocalPath(path));
+        // A BMP has no place for transparency: dropped only when the user says so; No
+        // (also Enter) goes back to the file dialog for another name or format.
+        if (format == CarrierFormat::Bmp && m_carrier.HasAlpha() &&
+            Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kTransparencyQuestion),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            proposed = path;
+            continue;
+        }
+        break;
+    }
     // Saving would lose the other program's work: only when the user says so.
     if (m_carrier.ChangedOnDisk(LocalPath(path)) &&
         Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kChangedOnDiskQuestion),
@@ -141,7 +156,15 @@ bool CCarrierDlg::SaveBitmapFile()
     bool bSaved = false;
     {
         CWaitCursor wait;
-        bSaved = m_carrier.SaveBitmapFile(LocalPath(path), format);
+        CUnlockProgress progress(this, tr("Save Bitmap File"), tr("Saving %1...").arg(QFileInfo(path).fileName()));
+        const CBusy busy(m_bBusy);
+        const std::string target = LocalPath(path);
+        static_cast<void>(progress.Run(
+            [&] {
+                bSaved =
+                    convert ? m_carrier.ConvertBitmapFile(target, format) : m_carrier.SaveBitmapFile(target, format);
+            },
+            CUnlockProgress::CancelMode::None));
     }
     if (!bSaved) {
         Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Error Saving File!"));
@@ -157,6 +180,8 @@ bool CCarrierDlg::SaveBitmapFile()
 
 void CCarrierDlg::ShowFileName(const QString& path)
 {
+    m_strFilePath = path;
+    UpdateTitle();
     m_fileName->setText(QFileInfo(path).fileName());
     // The panel is narrow; the whole name stays one hover away.
     m_fileName->setToolTip(m_fileName->text());
@@ -189,19 +214,50 @@ void CCarrierDlg::OnOpenDropped(const QString& path)
     update();
 }
 
+void CCarrierDlg::OpenAtStart(const QString& path)
+{
+    // Posted: the window is on the screen before the picture is read or an error shown.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QTimer::singleShot(0, this, [this, absolute] {
+        if (m_bBusy)
+            return;
+        OpenCarrierFile(absolute);
+        RefreshGrid();
+        update();
+    });
+}
+
 void CCarrierDlg::OpenCarrierFile(const QString& path)
 {
-    bool bLoaded = false;
-    CarrierError error = CarrierError::None;
+    // Read into a carrier of its own: Cancel leaves the open one as it was, and the
+    // reading may go on unobserved after it.
+    struct Loading
+    {
+        CCarrier m_carrier;
+        CarrierError m_error = CarrierError::None;
+        bool m_bLoaded = false;
+    };
+    const auto loading = std::make_shared<Loading>();
+    static_cast<void>(loading->m_carrier.SetSealCosts(m_carrier.SealingCosts()));
     {
         CWaitCursor wait;
-        bLoaded = m_carrier.LoadBitmapFile(LocalPath(path), &error);
+        CUnlockProgress progress(this, tr("Open"), tr("Opening %1...").arg(QFileInfo(path).fileName()));
+        const CBusy busy(m_bBusy);
+        const bool finished = progress.Run(
+            [loading, file = LocalPath(path)] {
+                loading->m_bLoaded = loading->m_carrier.LoadBitmapFile(file, &loading->m_error);
+            },
+            CUnlockProgress::CancelMode::Abandon);
+        if (!finished)
+            return;
     }
-    if (!bLoaded) {
+    const CarrierError error = loading->m_error;
+    if (!loading->m_bLoaded) {
         Prompt::Message(this, QMessageBox::Critical, tr("Error"),
                         error == CarrierError::UnsupportedFormat ? tr(kUnsupportedFormat) : tr("Error Open File!"));
         return;
     }
+    m_carrier = std::move(loading->m_carrier);
     m_preview.Invalidate();
     // What Decode said was about the carrier before.
     m_statusBar->SetText(1, QString());
@@ -237,8 +293,16 @@ void CCarrierDlg::OnAdd()
         if (item.m_nType == 0)
             return m_carrier.MessageFits(Utf8(item.m_strSubject), Utf8(item.m_strContent), protection) ? AddFit::Fits
                                                                                                        : AddFit::NoRoom;
+        // A file may be read and compressed to tell: off this thread, over the wizard.
         CarrierError error = CarrierError::None;
-        if (m_carrier.FileFits(LocalPath(item.m_strFileName), &error, protection))
+        bool bFits = false;
+        CUnlockProgress progress(QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget()
+                                                                              : this,
+                                 tr("Add"), tr("Reading %1...").arg(QFileInfo(item.m_strFileName).fileName()));
+        const std::string file = LocalPath(item.m_strFileName);
+        static_cast<void>(progress.Run([&] { bFits = m_carrier.FileFits(file, &error, protection); },
+                                       CUnlockProgress::CancelMode::None));
+        if (bFits)
             return AddFit::Fits;
         return error == CarrierError::SourceFileUnreadable ? AddFit::Unreadable : AddFit::NoRoom;
     };
@@ -253,15 +317,34 @@ void CCarrierDlg::OnAdd()
     bool bAdded = false;
     CarrierError error = CarrierError::None;
     {
-        // A sealed item derives its key first: a fraction of a second under the busy cursor.
+        // Reading and compressing a file, or deriving a sealed item's key, runs off this thread;
+        // Cancel stops the reading, and the carrier stays as it was.
         CWaitCursor wait;
         const ItemProtection protection = AddedProtection(result);
-        if (result.m_nType != 0)
-            bAdded = m_carrier.AddFile(LocalPath(result.m_strFileName), Utf8(result.m_strPassword), protection, &error);
-        else
-            bAdded = m_carrier.AddMessage(Utf8(result.m_strSubject), Utf8(result.m_strContent),
-                                          Utf8(result.m_strPassword), protection, &error);
+        const QString title = result.m_nType != 0 ? QFileInfo(result.m_strFileName).fileName() : result.m_strSubject;
+        CUnlockProgress progress(this, tr("Add"), tr("Adding %1...").arg(title));
+        const CBusy busy(m_bBusy);
+        const std::string password = Utf8(result.m_strPassword);
+        const std::shared_ptr<CUnlockProgress::Shared>& state = progress.State();
+        const auto add = [&] {
+            if (result.m_nType == 0) {
+                state->m_bCancelAllowed = false;
+                bAdded = m_carrier.AddMessage(Utf8(result.m_strSubject), Utf8(result.m_strContent), password,
+                                              protection, &error);
+                return;
+            }
+            CInputFile file;
+            error = file.OpenStream(LocalPath(result.m_strFileName));
+            if (error != CarrierError::None)
+                return;
+            CCancellableSource source(file, state->m_bCancelled, state->m_bCancelAllowed);
+            bAdded = m_carrier.AddFile(source, Utf8(title), password, protection, &error);
+        };
+        static_cast<void>(progress.Run(add, CUnlockProgress::CancelMode::Stop));
     }
+    // Cancelled while the file was read: nothing was added.
+    if (error == CarrierError::Cancelled)
+        return;
     if (!bAdded) {
         // A file that vanished or became unreadable after the wizard checked it is not a space problem.
         Prompt::Message(this, QMessageBox::Critical, tr("Error"), AddErrorText(error));
@@ -277,6 +360,24 @@ void CCarrierDlg::OnAdd()
     SetNavItemText(1, tr("Encode"));
     m_outBar->SetSelectedItem(1);
     m_outBar->AnimateSelectedItem(200);
+}
+
+void CCarrierDlg::OnSaveAs()
+{
+    if (m_bBusy)
+        return;
+    if (!m_carrier.IsLoaded()) {
+        Prompt::Message(this, QMessageBox::Information, tr("Information"), tr("NO file opened!"));
+        return;
+    }
+    m_outBar->AnimateSelectedItem(-1);
+    // The relabelling below concerns the Actions page's item.
+    if (m_outBar->GetSelFolder() != 0)
+        m_outBar->SetSelFolder(0);
+    if (SaveBitmapFile(true))
+        SetNavItemText(1, tr("Decode"));
+    RefreshGrid();
+    update();
 }
 
 void CCarrierDlg::OnHelp()

@@ -68,17 +68,17 @@ void CCarrierDlg::OnDecode()
     UnlockReport report;
     CarrierError error = CarrierError::None;
     {
-        // Sealed items' keys are derived on other threads; this one keeps the window painted
-        // and, after about half a second, shows a progress dialog with Cancel.
+        // The unlock runs on a worker thread; this one keeps the window painted and,
+        // after about half a second, shows a progress dialog with Cancel.
         CWaitCursor wait;
         CUnlockProgress progress(this);
         UnlockOptions options;
-        options.m_progress = [&progress](std::size_t done, std::size_t total) {
-            return progress.Continue(done, total);
-        };
+        options.m_progress = progress.ProgressCallback();
         const CBusy busy(m_bBusy);
         // Should memory run out, the items that did unlock are listed and counted all the same.
-        static_cast<void>(m_carrier.UnlockItems(password, options, report, &error));
+        static_cast<void>(
+            progress.Run([&] { static_cast<void>(m_carrier.UnlockItems(password, options, report, &error)); },
+                         CUnlockProgress::CancelMode::Stop));
     }
     // Cancelled: nothing changed; an earlier outcome would read as this one's.
     if (error == CarrierError::Cancelled) {

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QMenu>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -79,6 +80,8 @@ QString CCarrierDlg::FreeSpaceText(std::uint64_t used, std::uint64_t freeBytes)
 
 void CCarrierDlg::RefreshGrid()
 {
+    // Every command ends here: the title's marker follows the carrier.
+    UpdateTitle();
     m_grid->Clear();
     std::vector<int> rows;
     for (std::uint32_t i = 0; i < m_carrier.ItemCount(); ++i)
@@ -160,6 +163,29 @@ void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
     }
     RefreshGrid();
     update();
+}
+
+void CCarrierDlg::OnGridContextMenu(const QPoint& pos)
+{
+    if (m_bBusy || !m_carrier.IsLoaded() || m_aRowToItem.empty())
+        return;
+    // The row under the pointer becomes the selection, as a click would make it.
+    // The grid counts its header as row 0; the table beneath it does not.
+    const long row = m_grid->rowAt(pos.y()) + 1;
+    if (row < 1 || row > static_cast<long>(m_aRowToItem.size()))
+        return;
+    m_grid->SetRow(row);
+    m_grid->SetRowSel(row);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("gridMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("Read Back"), this, &CCarrierDlg::OnGridDblClick);
+    QAction* remove = menu->addAction(tr("Delete"), this, [this] {
+        short key = CMSFlexGrid::VK_DELETE;
+        OnGridKeyDown(key, 0);
+    });
+    remove->setShortcut(QKeySequence::Delete);
+    menu->popup(m_grid->viewport()->mapToGlobal(pos));
 }
 
 void CCarrierDlg::OnGridDblClick()

@@ -3,6 +3,7 @@
 #include "carrier/Carrier.h"
 #include "dialogs/PreviewGeometry.h"
 
+#include <QColor>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -28,12 +29,24 @@ QImage CCarrierPreview::ImageFromBuffer(const CCarrier& carrier)
     const auto rowBytes = static_cast<std::size_t>(width) * 3;
     if (static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(height) > carrier.BufferSize())
         return QImage();
-    QImage image(width, height, QImage::Format_RGB888);
+    const std::uint8_t* alpha = carrier.Alpha();
+    QImage image(width, height, alpha != nullptr ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (image.isNull())
         return QImage();
     for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* src = buffer + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        const std::size_t row = static_cast<std::size_t>(height - 1 - y);
+        const std::uint8_t* src = buffer + row * rowBytes;
         std::uint8_t* dst = image.scanLine(y);
+        if (alpha != nullptr) {
+            const std::uint8_t* a = alpha + row * static_cast<std::size_t>(width);
+            for (std::int32_t x = 0; x < width; ++x) {
+                dst[4 * x] = src[3 * x + 2];
+                dst[4 * x + 1] = src[3 * x + 1];
+                dst[4 * x + 2] = src[3 * x];
+                dst[4 * x + 3] = a[x];
+            }
+            continue;
+        }
         for (std::size_t x = 0; x < rowBytes; x += 3) {
             dst[x] = src[x + 2];
             dst[x + 1] = src[x + 1];
@@ -41,6 +54,15 @@ QImage CCarrierPreview::ImageFromBuffer(const CCarrier& carrier)
         }
     }
     return image;
+}
+
+void CCarrierPreview::DrawCheckerboard(QPainter& painter, const QRect& area)
+{
+    constexpr int kSquare = 8;
+    painter.fillRect(area, QColor(255, 255, 255));
+    for (int y = area.top(); y <= area.bottom(); y += kSquare)
+        for (int x = area.left() + ((y - area.top()) / kSquare % 2) * kSquare; x <= area.right(); x += 2 * kSquare)
+            painter.fillRect(QRect(x, y, kSquare, kSquare).intersected(area), QColor(204, 204, 204));
 }
 
 QRect CCarrierPreview::Draw(QPainter& painter, const CCarrier& carrier, const QRect& frame)
@@ -71,6 +93,8 @@ QRect CCarrierPreview::Draw(QPainter& painter, const CCarrier& carrier, const QR
         m_scaled.setDevicePixelRatio(dpr);
     }
     painter.save();
+    if (m_image.hasAlphaChannel())
+        DrawCheckerboard(painter, target);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(target.topLeft(), m_scaled);
     painter.restore();

@@ -23,8 +23,11 @@ public:
     // The converted picture, top row first; null until the first Draw after a load.
     const QImage& Image() const { return m_image; }
 
-    // Converts the buffer's rows (bottom row first, blue-green-red, no padding) into an image.
+    // Converts the buffer's rows (bottom row first, blue-green-red, no padding) into an
+    // image, with the picture's alpha plane when it has one.
     static QImage ImageFromBuffer(const CCarrier& carrier);
+    // Squares of two greys under a transparent picture, as image viewers show transparency.
+    static void DrawCheckerboard(QPainter& painter, const QRect& area);
 
 private:
     QImage m_image;

@@ -1,5 +1,6 @@
 #include "app/CHelpWindow.h"
 
+#include "app/WindowPlacement.h"
 #include "controls/Resources.h"
 
 #include <QTextBrowser>
@@ -35,6 +36,10 @@ void CHelpWindow::ShowContents()
     if (m_browser->source() != source)
         m_browser->setSource(source);
     m_browser->scrollToAnchor(QStringLiteral("contents"));
+    if (!isVisible() && !m_bPlaced) {
+        m_bPlaced = true;
+        PlaceOnScreen(*this);
+    }
     show();
     raise();
     activateWindow();

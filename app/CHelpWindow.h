@@ -25,6 +25,7 @@ public:
 
 private:
     QTextBrowser* m_browser = nullptr;
+    bool m_bPlaced = false;
 };
 
 } // namespace quillmere

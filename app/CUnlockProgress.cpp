@@ -1,19 +1,36 @@
 #include "app/CUnlockProgress.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace quillmere {
 
 namespace {
 
 constexpr int kDelayMs = 500;
+// How often the waiting thread looks at the work: short enough not to be noticed.
+constexpr int kPollMs = 10;
 int g_delayForTests = -1;
 std::function<void(QProgressDialog&)> g_shownHook;
+std::function<void()> g_workHook;
+
+int ProgressValue(std::size_t value)
+{
+    return value > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(value);
+}
 
 } // namespace
 
-CUnlockProgress::CUnlockProgress(QWidget* parent) : m_pParent(parent)
+CUnlockProgress::CUnlockProgress(QWidget* parent)
+    : CUnlockProgress(parent, tr("Decode"), tr("Unlocking sealed items..."))
+{}
+
+CUnlockProgress::CUnlockProgress(QWidget* parent, const QString& title, const QString& label)
+    : m_pParent(parent), m_strTitle(title), m_strLabel(label)
 {
     m_timer.start();
 }
@@ -38,35 +55,87 @@ void CUnlockProgress::SetShownHookForTests(std::function<void(QProgressDialog&)>
     g_shownHook = std::move(hook);
 }
 
-bool CUnlockProgress::Continue(std::size_t done, std::size_t total)
+void CUnlockProgress::SetWorkHookForTests(std::function<void()> hook)
 {
-    if (!m_bShown && m_timer.elapsed() >= DelayMs()) {
-        m_bShown = true;
-        auto* dialog =
-            new QProgressDialog(tr("Unlocking sealed items..."), tr("Cancel"), 0, static_cast<int>(total), m_pParent);
-        dialog->setObjectName(QStringLiteral("unlockProgress"));
-        dialog->setWindowTitle(tr("Decode"));
-        // The window behind stays painted but takes no commands while this runs.
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setMinimumDuration(0);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        QObject::connect(dialog, &QProgressDialog::canceled, [this] { m_bCancelled = true; });
-        m_pDialog = dialog;
-        dialog->show();
-        if (g_shownHook)
-            g_shownHook(*dialog);
+    g_workHook = std::move(hook);
+}
+
+std::function<bool(std::size_t, std::size_t)> CUnlockProgress::ProgressCallback() const
+{
+    // Called on the worker: it only records, the window thread shows.
+    return [shared = m_pShared](std::size_t done, std::size_t total) {
+        shared->m_nTotal = total;
+        shared->m_nDone = done;
+        return !shared->m_bCancelled;
+    };
+}
+
+void CUnlockProgress::ShowDialog(CancelMode mode)
+{
+    m_bShown = true;
+    auto* dialog =
+        new QProgressDialog(m_strLabel, mode == CancelMode::None ? QString() : tr("Cancel"), 0, 0, m_pParent);
+    dialog->setObjectName(QStringLiteral("unlockProgress"));
+    dialog->setWindowTitle(m_strTitle);
+    // The window behind stays painted but takes no commands while this runs.
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    if (mode == CancelMode::None) {
+        // A save is not stopped halfway: no button, and Escape does nothing.
+        dialog->setCancelButton(nullptr);
     }
-    if (!m_pDialog || m_bCancelled) {
-        // Paint, but let no click start another command in the middle of this one
-        // (nor after Cancel, while the derivations already running end).
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
+    QObject::connect(dialog, &QProgressDialog::canceled, dialog, [shared = m_pShared, mode] {
+        if (mode != CancelMode::None && shared->m_bCancelAllowed)
+            shared->m_bCancelled = true;
+    });
+    m_pDialog = dialog;
+    dialog->show();
+    if (g_shownHook)
+        g_shownHook(*dialog);
+}
+
+bool CUnlockProgress::Run(std::function<void()> work, CancelMode mode)
+{
+    QThreadPool::globalInstance()->start([shared = m_pShared, work = std::move(work), hook = g_workHook] {
+        if (hook)
+            hook();
+        work();
+        shared->m_bFinished = true;
+    });
+
+    // Until the delay only painting goes on: no click may start another command meanwhile.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    const auto ended = [this, mode] {
+        return m_pShared->m_bFinished || (mode == CancelMode::Abandon && m_pShared->m_bCancelled);
+    };
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ended() || (!m_pDialog && m_timer.elapsed() >= DelayMs()))
+            loop.quit();
+        if (!m_pDialog)
+            return;
+        const std::size_t total = m_pShared->m_nTotal;
+        if (total > 0) {
+            m_pDialog->setMaximum(ProgressValue(total));
+            m_pDialog->setValue(ProgressValue(m_pShared->m_nDone));
+        }
+        if (QPushButton* cancel = m_pDialog->findChild<QPushButton*>())
+            cancel->setEnabled(m_pShared->m_bCancelAllowed && !m_pShared->m_bCancelled);
+    });
+    poll.start();
+    if (!ended() && m_timer.elapsed() < DelayMs())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ended()) {
+        ShowDialog(mode);
+        // After Cancel in Stop mode the dialog stays, its button off, until the work has stopped.
+        loop.exec(QEventLoop::AllEvents);
     }
-    m_pDialog->setMaximum(static_cast<int>(total));
-    m_pDialog->setValue(static_cast<int>(done));
-    QCoreApplication::processEvents();
-    return !m_bCancelled;
+    poll.stop();
+    delete m_pDialog.data();
+    return !m_pShared->m_bCancelled;
 }
 
 } // namespace quillmere

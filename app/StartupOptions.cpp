@@ -14,10 +14,11 @@ bool HandleStartupOptions(int argc, const char* const* argv, std::ostream& out, 
             return true;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            out << "usage: quillmere [--help | --version]\n\n"
-                   "Opens the Quillmere window, which hides messages and files in BMP pictures;\n"
-                   "every command is in the window. quillmere-cli does the same from the command\n"
-                   "line. The manual is quillmere(1).\n\n"
+            out << "usage: quillmere [PICTURE] | --help | --version\n\n"
+                   "Opens the Quillmere window, which hides messages and files in BMP and PNG\n"
+                   "pictures; every command is in the window. With PICTURE, the window opens it\n"
+                   "at start, as its Open command does. quillmere-cli does the same from the\n"
+                   "command line. The manual is quillmere(1).\n\n"
                    "options:\n"
                    "  -h, --help     show this help and exit\n"
                    "  --version      show the version and exit\n"
@@ -27,6 +28,33 @@ bool HandleStartupOptions(int argc, const char* const* argv, std::ostream& out, 
         }
     }
     return false;
+}
+
+bool StartupPicture(const std::vector<std::string>& arguments, std::string& picture, std::string& error)
+{
+    picture.clear();
+    error.clear();
+    bool namesOnly = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        // "--" ends the options, so that a picture whose name starts with "-" can be named.
+        if (!namesOnly && argument == "--") {
+            namesOnly = true;
+            continue;
+        }
+        if (!namesOnly && argument.size() > 1 && argument[0] == '-')
+            error = "unknown option " + argument;
+        else if (!picture.empty())
+            error = "only one picture can be opened";
+        else if (argument.empty())
+            error = "the picture's name is empty";
+        if (!error.empty()) {
+            picture.clear();
+            return false;
+        }
+        picture = argument;
+    }
+    return true;
 }
 
 } // namespace quillmere

@@ -16,6 +16,10 @@ CCarrier::~CCarrier()
     ForgetStealth();
 }
 
+CCarrier::CCarrier(CCarrier&&) noexcept = default;
+
+CCarrier& CCarrier::operator=(CCarrier&&) noexcept = default;
+
 bool CCarrier::LoadBitmapFile(const std::string& path, CarrierError* error)
 {
     CInputFile file;

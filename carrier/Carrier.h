@@ -37,6 +37,9 @@ public:
     virtual ~CCarrier();
     CCarrier(const CCarrier&) = delete;
     CCarrier& operator=(const CCarrier&) = delete;
+    // A carrier loaded elsewhere (on another thread, say) can take the place of this one.
+    CCarrier(CCarrier&&) noexcept;
+    CCarrier& operator=(CCarrier&&) noexcept;
 
     // --- Picture ---------------------------------------------------------
     // Loads a picture file; on failure the carrier stays exactly as it was.
@@ -62,6 +65,8 @@ public:
     // tRNS). Its alpha plane is kept beside the buffer and written back when
     // saved as PNG; a BMP cannot hold it.
     [[nodiscard]] bool HasAlpha() const { return m_hBitmap.alpha != nullptr; }
+    // That alpha plane, one byte a pixel in the buffer's row order; null without transparency.
+    [[nodiscard]] const std::uint8_t* Alpha() const { return m_hBitmap.alpha.get(); }
     [[nodiscard]] std::uint32_t BufferSize() const { return m_nBufferSize; }
     // Buffer offset just past the last item, where the next one would begin.
     [[nodiscard]] std::uint32_t DataEnd() const { return m_nDataEnd; }

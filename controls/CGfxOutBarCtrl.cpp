@@ -4,9 +4,11 @@
 #include "controls/Resources.h"
 
 #include <QAccessible>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <qdrawutil.h>
 
 #include <array>
@@ -79,6 +81,40 @@ void CGfxOutBarCtrl::InsertItem(int folder, int index, const QString& text, int 
     const int at = (index < 0 || index > count) ? count : index;
     items.insert(items.begin() + at, Item{text, image, userData});
     update();
+}
+
+void CGfxOutBarCtrl::SetItemToolTip(int folder, int index, const QString& text)
+{
+    if (folder < 0 || folder >= GetFolderCount())
+        return;
+    auto& items = m_folders[static_cast<std::size_t>(folder)].m_items;
+    if (index >= 0 && index < static_cast<int>(items.size()))
+        items[static_cast<std::size_t>(index)].m_strToolTip = text;
+}
+
+QString CGfxOutBarCtrl::GetItemToolTip(int folder, int index) const
+{
+    if (folder < 0 || folder >= GetFolderCount())
+        return QString();
+    const auto& items = m_folders[static_cast<std::size_t>(folder)].m_items;
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        return QString();
+    return items[static_cast<std::size_t>(index)].m_strToolTip;
+}
+
+bool CGfxOutBarCtrl::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int item = HitItem(help->pos());
+        const QString text = GetItemToolTip(m_nSelFolder, item);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this, GetItemRect(item));
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CGfxOutBarCtrl::SetSelFolder(int folder)

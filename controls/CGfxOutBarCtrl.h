@@ -44,6 +44,9 @@ public:
     int GetSelFolder() const { return m_nSelFolder; }
     // Replaces the text of an item of the current folder.
     void SetItemText(int index, const QString& text);
+    // What a hovering pointer shows over the item (its shortcut, say); none when empty.
+    void SetItemToolTip(int folder, int index, const QString& text);
+    QString GetItemToolTip(int folder, int index) const;
     void SetSelectedItem(int index);
     int GetSelectedItem() const { return m_nSelectedItem; }
     // An interval above 0 starts the selected item's jiggle; 0 or less stops it.
@@ -91,6 +94,7 @@ signals:
     void OutBarNotify(int wParam, int lParam);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -106,6 +110,7 @@ private:
         QString m_strText; // our own copy
         int m_nImage = -1;
         std::uint32_t m_nData = 0;
+        QString m_strToolTip;
     };
     struct Folder
     {

@@ -9,7 +9,7 @@
 
 namespace quillmere {
 
-CAesCipher theCipher;
+thread_local CAesCipher theCipher;
 
 namespace {
 

@@ -46,7 +46,7 @@ private:
     std::uint8_t m_iv[16]{};
 };
 
-// The one process-wide instance.
-extern CAesCipher theCipher;
+// One instance per thread, so that threads may encipher at once.
+extern thread_local CAesCipher theCipher;
 
 } // namespace quillmere

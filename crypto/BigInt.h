@@ -15,8 +15,8 @@
 // variable may be both operand and result. Every failure is fatal (see
 // crypto/FatalError.h): nothing is returned to the caller.
 //
-// Not reentrant: several operations keep static scratch storage that lives
-// until the process ends. Use the library from one thread, one call at a time.
+// Several operations keep scratch storage between calls, one set per thread:
+// threads may compute at once, each on its own variables.
 
 namespace quillmere {
 

@@ -98,7 +98,8 @@ void SubtractMagnitudes(const Limb* a, std::int32_t la, const Limb* b, std::int3
 
 void AddSigned(ZNumber a, ZNumber b, bool subtract, ZNumber& c)
 {
-    static ZNumber scratch = nullptr;
+    thread_local ScratchNumber scratchStorage;
+    ZNumber& scratch = scratchStorage.m_number;
     const std::int32_t la = Size(a);
     const std::int32_t lb = Size(b);
     const bool aNegative = IsNegative(a);
@@ -282,7 +283,8 @@ void zsmul(ZNumber a, std::int32_t s, ZNumber& c)
     const std::int32_t la = Size(a);
     const bool negative = IsNegative(a) != (s < 0);
     const Wide factor = static_cast<Wide>(s < 0 ? -std::int64_t{s} : std::int64_t{s});
-    static ZNumber scratch = nullptr;
+    thread_local ScratchNumber scratchStorage;
+    ZNumber& scratch = scratchStorage.m_number;
     ZNumber& target = (c != nullptr && c == a) ? scratch : c;
     zsetlength(target, la + 2);
     const Limb* limbs = Limbs(a);
@@ -353,7 +355,8 @@ void zlshift(ZNumber a, std::int32_t bits, ZNumber& c)
     const std::int64_t wanted = std::int64_t{la} + limbShift + 1;
     const auto length = static_cast<std::int32_t>(std::min<std::int64_t>(wanted, std::int64_t{kZMaxLimbs} + 1));
     // Growing c in place could move a's limbs, so a shared variable goes through scratch.
-    static ZNumber scratch = nullptr;
+    thread_local ScratchNumber scratchStorage;
+    ZNumber& scratch = scratchStorage.m_number;
     ZNumber& target = (c != nullptr && c == a) ? scratch : c;
     zsetlength(target, length);
     const Limb* source = Limbs(a);

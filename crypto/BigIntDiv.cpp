@@ -36,9 +36,9 @@ std::int32_t LeadingZeroBits(Limb top)
     return shift;
 }
 
-ZNumber theNumerator = nullptr;
-ZNumber theDivisor = nullptr;
-ZNumber theQuotient = nullptr;
+thread_local ScratchNumber theNumeratorScratch;
+thread_local ScratchNumber theDivisorScratch;
+thread_local ScratchNumber theQuotientScratch;
 
 // Long division of magnitudes u (lu limbs) by v (lv >= 2 limbs, top limb non-zero),
 // lu >= lv. Leaves the remainder in theNumerator's limbs [0, lv) and, when wanted,
@@ -48,6 +48,9 @@ void DivideMagnitudes(const Limb* u, std::int32_t lu, const Limb* v, std::int32_
     // Scale so that the divisor's top limb has its high bit set; the quotient
     // limb estimate from the two leading limbs is then at most 2 too large.
     const std::int32_t shift = LeadingZeroBits(v[lv - 1]);
+    ZNumber& theNumerator = theNumeratorScratch.m_number;
+    ZNumber& theDivisor = theDivisorScratch.m_number;
+    ZNumber& theQuotient = theQuotientScratch.m_number;
     zsetlength(theNumerator, lu + 1);
     zsetlength(theDivisor, lv);
     if (wantQuotient) {
@@ -135,7 +138,10 @@ void LongDivision(ZNumber a, ZNumber b, ZNumber* q, ZNumber& r)
     const std::int32_t lb = Size(b);
     const bool aNegative = IsNegative(a);
     const bool bNegative = IsNegative(b);
-    static ZNumber remainder = nullptr;
+    thread_local ScratchNumber remainderStorage;
+    ZNumber& remainder = remainderStorage.m_number;
+    ZNumber& theNumerator = theNumeratorScratch.m_number;
+    ZNumber& theQuotient = theQuotientScratch.m_number;
     zsetlength(remainder, lb + 1);
     std::int32_t quotientLength = 1;
     if (CompareMagnitudes(Limbs(a), la, Limbs(b), lb) < 0) {
@@ -196,7 +202,8 @@ std::int32_t zsdiv(ZNumber a, std::int32_t s, ZNumber& q)
     if (s == 0) {
         Fatal("zsdiv除数为0!");
     }
-    static ZNumber quotient = nullptr;
+    thread_local ScratchNumber quotientStorage;
+    ZNumber& quotient = quotientStorage.m_number;
     const std::int32_t la = Size(a);
     zsetlength(quotient, la + 1);
     const std::int32_t remainder = MachineRemainder(a, s, quotient + 1);

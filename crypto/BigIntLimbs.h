@@ -51,6 +51,18 @@ void SubtractMagnitudes(const Limb* a, std::int32_t la, const Limb* b, std::int3
 // c = a + b, or a - b when subtract is set.
 void AddSigned(ZNumber a, ZNumber b, bool subtract, ZNumber& c);
 
+// Scratch storage is per thread, so that threads may compute at once; each
+// thread's numbers are freed when it ends.
+struct ScratchNumber
+{
+    ScratchNumber() = default;
+    ScratchNumber(const ScratchNumber&) = delete;
+    ScratchNumber& operator=(const ScratchNumber&) = delete;
+    ~ScratchNumber() { zfree(m_number); }
+
+    ZNumber m_number = nullptr;
+};
+
 // The variable to compute into: c itself, or scratch when c shares storage
 // with an operand that is still to be read.
 inline ZNumber& Target(ZNumber& c, ZNumber a, ZNumber b, ZNumber& scratch)

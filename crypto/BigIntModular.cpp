@@ -71,15 +71,16 @@ void BinaryExpMod(ZNumber base, ZNumber e, ZNumber n, ZNumber& result)
 
 void SlidingWindowExpMod(ZNumber base, ZNumber e, ZNumber n, ZNumber& result)
 {
-    static ZNumber oddPowers[1 << (kMaxWindowBits - 1)] = {};
-    static ZNumber baseSquared = nullptr;
+    thread_local ScratchNumber oddPowers[1 << (kMaxWindowBits - 1)];
+    thread_local ScratchNumber baseSquaredStorage;
+    ZNumber& baseSquared = baseSquaredStorage.m_number;
     const std::int32_t bits = zbitlength(e);
     const std::int32_t k = WindowBits(bits);
     const std::int32_t entries = std::int32_t{1} << (k - 1);
-    zcopy(base, oddPowers[0]);
+    zcopy(base, oddPowers[0].m_number);
     zsqmod(base, n, baseSquared);
     for (std::int32_t i = 1; i < entries; ++i) {
-        zmulmod(oddPowers[i - 1], baseSquared, n, oddPowers[i]);
+        zmulmod(oddPowers[i - 1].m_number, baseSquared, n, oddPowers[i].m_number);
     }
     bool started = false;
     std::int32_t bit = bits - 1;
@@ -102,9 +103,9 @@ void SlidingWindowExpMod(ZNumber base, ZNumber e, ZNumber n, ZNumber& result)
             for (std::int32_t i = bit; i >= low; --i) {
                 zsqmod(result, n, result);
             }
-            zmulmod(result, oddPowers[window >> 1], n, result);
+            zmulmod(result, oddPowers[window >> 1].m_number, n, result);
         } else {
-            zcopy(oddPowers[window >> 1], result);
+            zcopy(oddPowers[window >> 1].m_number, result);
             started = true;
         }
         bit = low - 1;
@@ -115,8 +116,10 @@ void SlidingWindowExpMod(ZNumber base, ZNumber e, ZNumber n, ZNumber& result)
 
 int zjacobi(ZNumber a, ZNumber n)
 {
-    static ZNumber top = nullptr;
-    static ZNumber bottom = nullptr;
+    thread_local ScratchNumber topStorage;
+    ZNumber& top = topStorage.m_number;
+    thread_local ScratchNumber bottomStorage;
+    ZNumber& bottom = bottomStorage.m_number;
     zcopy(a, top);
     zcopy(n, bottom);
     int t = 1;
@@ -137,14 +140,16 @@ int zjacobi(ZNumber a, ZNumber n)
 
 void zmulmod(ZNumber a, ZNumber b, ZNumber n, ZNumber& c)
 {
-    static ZNumber product = nullptr;
+    thread_local ScratchNumber productStorage;
+    ZNumber& product = productStorage.m_number;
     zmul(a, b, product);
     zmod(product, n, c);
 }
 
 void zsqmod(ZNumber a, ZNumber n, ZNumber& c)
 {
-    static ZNumber square = nullptr;
+    thread_local ScratchNumber squareStorage;
+    ZNumber& square = squareStorage.m_number;
     zsq(a, square);
     zmod(square, n, c);
 }
@@ -155,8 +160,10 @@ void zexpmod(ZNumber base, ZNumber e, ZNumber n, ZNumber& c)
         Fatal("模幂运算: 无效参数!");
     }
     // Results go through scratch because c may share storage with any operand.
-    static ZNumber result = nullptr;
-    static ZNumber exponent = nullptr;
+    thread_local ScratchNumber resultStorage;
+    ZNumber& result = resultStorage.m_number;
+    thread_local ScratchNumber exponentStorage;
+    ZNumber& exponent = exponentStorage.m_number;
     zcopy(e, exponent);
     const bool invert = IsNegative(exponent);
     if (invert) {
@@ -193,13 +200,20 @@ void zinvmod(ZNumber a, ZNumber n, ZNumber& c)
         Fatal("模逆运算: 第一输入太大!");
     }
     // Extended Euclid keeping only the coefficient of a: t * a = r (mod n).
-    static ZNumber r0 = nullptr;
-    static ZNumber r1 = nullptr;
-    static ZNumber t0 = nullptr;
-    static ZNumber t1 = nullptr;
-    static ZNumber quotient = nullptr;
-    static ZNumber remainder = nullptr;
-    static ZNumber step = nullptr;
+    thread_local ScratchNumber r0Storage;
+    ZNumber& r0 = r0Storage.m_number;
+    thread_local ScratchNumber r1Storage;
+    ZNumber& r1 = r1Storage.m_number;
+    thread_local ScratchNumber t0Storage;
+    ZNumber& t0 = t0Storage.m_number;
+    thread_local ScratchNumber t1Storage;
+    ZNumber& t1 = t1Storage.m_number;
+    thread_local ScratchNumber quotientStorage;
+    ZNumber& quotient = quotientStorage.m_number;
+    thread_local ScratchNumber remainderStorage;
+    ZNumber& remainder = remainderStorage.m_number;
+    thread_local ScratchNumber stepStorage;
+    ZNumber& step = stepStorage.m_number;
     zcopy(n, r0);
     zcopy(a, r1);
     zfromint(0, t0);

@@ -18,9 +18,19 @@ namespace {
 constexpr std::int32_t kMulSchoolbookMax = 15;
 constexpr std::int32_t kSqSchoolbookMax = 31;
 
-// Scratch for Karatsuba temporaries, reused across calls and grown on demand.
-Limb* theKaratsubaBlock = nullptr;
-std::size_t theKaratsubaLimbs = 0;
+// Scratch for Karatsuba temporaries, reused across calls and grown on demand,
+// one block per thread.
+struct KaratsubaScratch
+{
+    KaratsubaScratch() = default;
+    KaratsubaScratch(const KaratsubaScratch&) = delete;
+    KaratsubaScratch& operator=(const KaratsubaScratch&) = delete;
+    ~KaratsubaScratch() { std::free(m_block); }
+
+    Limb* m_block = nullptr;
+    std::size_t m_limbs = 0;
+};
+thread_local KaratsubaScratch theKaratsuba;
 
 void ClearLimbs(Limb* r, std::int64_t count)
 {
@@ -126,20 +136,20 @@ std::int64_t SqScratchLimbs(std::int64_t n)
 
 void EnsureScratch(std::int64_t limbs)
 {
-    if (static_cast<std::size_t>(limbs) <= theKaratsubaLimbs) {
+    if (static_cast<std::size_t>(limbs) <= theKaratsuba.m_limbs) {
         return;
     }
-    void* grown = std::realloc(theKaratsubaBlock, static_cast<std::size_t>(limbs) * sizeof(Limb));
+    void* grown = std::realloc(theKaratsuba.m_block, static_cast<std::size_t>(limbs) * sizeof(Limb));
     if (grown == nullptr) {
         Fatal("karatsuba算法内存不足!");
     }
-    theKaratsubaBlock = static_cast<Limb*>(grown);
-    theKaratsubaLimbs = static_cast<std::size_t>(limbs);
+    theKaratsuba.m_block = static_cast<Limb*>(grown);
+    theKaratsuba.m_limbs = static_cast<std::size_t>(limbs);
 }
 
 Limb* TakeScratch(Limb*& free, std::int64_t limbs)
 {
-    if (limbs > theKaratsubaBlock + theKaratsubaLimbs - free) {
+    if (limbs > theKaratsuba.m_block + theKaratsuba.m_limbs - free) {
         Fatal("内部错误: 核心内存溢出!");
     }
     Limb* taken = free;
@@ -223,7 +233,8 @@ void zmul(ZNumber a, ZNumber b, ZNumber& c)
         zfromint(0, c);
         return;
     }
-    static ZNumber scratch = nullptr;
+    thread_local ScratchNumber scratchStorage;
+    ZNumber& scratch = scratchStorage.m_number;
     std::int32_t la = Size(a);
     std::int32_t lb = Size(b);
     const bool negative = IsNegative(a) != IsNegative(b);
@@ -239,7 +250,7 @@ void zmul(ZNumber a, ZNumber b, ZNumber& c)
         SchoolbookMul(am, la, bm, lb, target + 1);
     } else {
         EnsureScratch(MulScratchLimbs(la));
-        KaratsubaMul(am, la, bm, lb, target + 1, theKaratsubaBlock);
+        KaratsubaMul(am, la, bm, lb, target + 1, theKaratsuba.m_block);
     }
     Normalize(target, la + lb, negative);
     if (&target != &c) {
@@ -253,7 +264,8 @@ void zsq(ZNumber a, ZNumber& c)
         zfromint(0, c);
         return;
     }
-    static ZNumber scratch = nullptr;
+    thread_local ScratchNumber scratchStorage;
+    ZNumber& scratch = scratchStorage.m_number;
     const std::int32_t n = Size(a);
     ZNumber& target = Target(c, a, a, scratch);
     zsetlength(target, static_cast<std::int32_t>(std::min<std::int64_t>(2 * std::int64_t{n}, kZMaxLimbs + 1LL)));
@@ -261,7 +273,7 @@ void zsq(ZNumber a, ZNumber& c)
         SchoolbookSq(Limbs(a), n, target + 1);
     } else {
         EnsureScratch(SqScratchLimbs(n));
-        KaratsubaSq(Limbs(a), n, target + 1, theKaratsubaBlock);
+        KaratsubaSq(Limbs(a), n, target + 1, theKaratsuba.m_block);
     }
     Normalize(target, 2 * n, false);
     if (&target != &c) {

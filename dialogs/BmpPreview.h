@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 namespace quillmere {
@@ -10,6 +11,7 @@ namespace quillmere {
 struct BmpPreviewData
 {
     QImage image;   // the picture as drawn; null when nothing can be previewed
+    QSize size;     // the picture's own size (the image may be smaller)
     QString colors; // the colour text, from the file's own header
     qint64 fileSize = 0;
 };
@@ -36,7 +38,9 @@ bool ReadPngKind(const QString& path, int& bitDepth, int& colorType);
 
 // Loads a BMP or PNG file for the preview, whichever its first bytes show
 // (never by its name); false (and data cleared) when it cannot be previewed:
-// missing, a folder, another file type, damaged.
-bool LoadPreviewBitmap(const QString& path, BmpPreviewData& data);
+// missing, a folder, another file type, damaged. A picture larger than
+// `fitInto` (when valid) comes as an image scaled down to fit it, decoded at
+// that size where the format's reader can; the size stays the picture's own.
+bool LoadPreviewBitmap(const QString& path, BmpPreviewData& data, const QSize& fitInto = QSize());
 
 } // namespace quillmere

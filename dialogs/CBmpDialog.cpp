@@ -8,9 +8,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace quillmere {
 
@@ -122,21 +127,44 @@ void CBmpDialog::OnDisplayPreview(bool checked)
 
 void CBmpDialog::ShowPreview(const QString& path)
 {
-    BmpPreviewData preview;
-    // Nothing here reports an error: what cannot be previewed shows an empty area.
-    if (!LoadPreviewBitmap(path, preview)) {
-        ClearPreview();
-        return;
-    }
-    m_pThumb->SetImage(preview.image);
-    m_pWidth->setText(tr("Width: %1 pixels").arg(preview.image.width()));
-    m_pHeight->setText(tr("Height: %1 pixels").arg(preview.image.height()));
-    m_pColors->setText(preview.colors);
-    m_pSize->setText(SizeText(preview.fileSize));
+    // A large picture takes a while to read: the dialog keeps taking input meanwhile,
+    // and a newer selection supersedes this one.
+    const quint64 request = ++m_nPreviewRequest;
+    const QSize fitInto = m_pThumb->contentsRect().size() * m_pThumb->devicePixelRatioF();
+    auto promise = std::make_shared<QPromise<BmpPreviewData>>();
+    auto* watcher = new QFutureWatcher<BmpPreviewData>(this);
+    connect(watcher, &QFutureWatcher<BmpPreviewData>::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        --m_nPending;
+        if (request != m_nPreviewRequest || !m_pDisplay->isChecked())
+            return;
+        const BmpPreviewData preview = watcher->result();
+        // Nothing here reports an error: what cannot be previewed shows an empty area.
+        if (preview.image.isNull()) {
+            ClearPreview();
+            return;
+        }
+        m_pThumb->SetImage(preview.image);
+        m_pWidth->setText(tr("Width: %1 pixels").arg(preview.size.width()));
+        m_pHeight->setText(tr("Height: %1 pixels").arg(preview.size.height()));
+        m_pColors->setText(preview.colors);
+        m_pSize->setText(SizeText(preview.fileSize));
+    });
+    ++m_nPending;
+    promise->start();
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, path, fitInto] {
+        BmpPreviewData preview;
+        static_cast<void>(LoadPreviewBitmap(path, preview, fitInto));
+        promise->addResult(std::move(preview));
+        promise->finish();
+    });
 }
 
 void CBmpDialog::ClearPreview()
 {
+    // A preview still being read must not show up after this.
+    ++m_nPreviewRequest;
     m_pThumb->SetImage(QImage());
     m_pWidth->clear();
     m_pHeight->clear();

@@ -21,6 +21,8 @@ public:
     static bool DisplayPreview();
 
     CBmpThumb* Thumb() const { return m_pThumb; }
+    // Whether a preview is still being read.
+    bool PreviewPending() const { return m_nPending > 0; }
 
 public slots:
     void done(int result) override;
@@ -42,6 +44,9 @@ private:
     QLabel* m_pSize = nullptr;
     QCheckBox* m_pDisplay = nullptr;
     QString m_strCurrent;
+    // Previews are read on a worker; only the newest request's result is shown.
+    quint64 m_nPreviewRequest = 0;
+    int m_nPending = 0;
 };
 
 } // namespace quillmere

@@ -5,11 +5,13 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace quillmere {
 
-// Shows the subject and content of a hidden message. The edits may be changed
-// by the user, but nothing reads them back.
+// Shows the subject and content of a hidden message, read-only, the content's
+// words wrapped. The window can be made larger to read a long message; Copy
+// puts the content on the clipboard and "Save as text..." writes it to a file.
 class CShowMessageDlg : public QDialog
 {
     Q_OBJECT
@@ -21,11 +23,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void OnCopy();
+    void OnSaveAsText();
+
     QLineEdit* m_pSubject = nullptr;
     QPlainTextEdit* m_pContent = nullptr;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCopy = nullptr;
+    QPushButton* m_pSave = nullptr;
     bool m_bInitDone = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -27,6 +28,7 @@ struct Hooks
     QQueue<QMessageBox::StandardButton> messageAnswers;
     QQueue<QString> fileAnswers;
     QList<Prompt::Shown> shown;
+    QStringList proposedNames;
 };
 
 Hooks& TheHooks()
@@ -76,15 +78,18 @@ QString RunFileDialog(QFileDialog& dlg)
 } // namespace
 
 QMessageBox::StandardButton Prompt::Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                            const QString& text, QMessageBox::StandardButtons buttons)
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
 {
     Hooks& hooks = TheHooks();
-    hooks.shown.append(Shown{icon, caption, text, buttons});
+    hooks.shown.append(Shown{icon, caption, text, buttons, defaultButton});
     if (!hooks.messageAnswers.isEmpty())
         return hooks.messageAnswers.dequeue();
 
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setObjectName(QStringLiteral("promptMessageBox"));
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     // A box narrower than its caption has the caption cut by the window manager.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int left = grid->contentsMargins().left() + grid->contentsMargins().right();
@@ -145,8 +150,10 @@ QString FilterSuffix(const QString& filter)
 
 } // namespace
 
-QString Prompt::SaveFileAs(QWidget* parent, const QString& title, const QStringList& filters, int selected)
+QString Prompt::SaveFileAs(QWidget* parent, const QString& title, const QStringList& filters, int selected,
+                           const QString& proposed)
 {
+    TheHooks().proposedNames.append(proposed);
     QString path;
     if (TakeFileAnswer(path))
         return path;
@@ -171,6 +178,11 @@ QString Prompt::SaveFileAs(QWidget* parent, const QString& title, const QStringL
             }
         }
     });
+    if (!proposed.isEmpty()) {
+        // Before exec(): a focused name box would ignore it.
+        dlg.setDirectory(QFileInfo(proposed).absolutePath());
+        dlg.selectFile(QFileInfo(proposed).fileName());
+    }
     SizeFileDialog(dlg);
     return RunFileDialog(dlg);
 }
@@ -254,6 +266,14 @@ void Prompt::ResetHooks()
     hooks.messageAnswers.clear();
     hooks.fileAnswers.clear();
     hooks.shown.clear();
+    hooks.proposedNames.clear();
+}
+
+QStringList Prompt::TakeProposedNames()
+{
+    QStringList names;
+    names.swap(TheHooks().proposedNames);
+    return names;
 }
 
 } // namespace quillmere

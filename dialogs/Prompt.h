@@ -20,9 +20,11 @@ class Prompt
 
 public:
     // Modal message box with exactly these texts; returns the button pressed.
+    // `defaultButton` is the one Enter presses (Qt's choice when NoButton).
     static QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                                const QString& text,
-                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // Open dialog for the carrier picture, with a preview; empty when cancelled.
     static QString OpenBitmapFile(QWidget* parent);
     // Plain open dialog for an existing file; empty when cancelled.
@@ -34,8 +36,10 @@ public:
     // Save dialog offering several file kinds, each filter "Text (*.ext)",
     // `selected` chosen at first. A name typed without an extension takes the
     // chosen filter's; choosing another filter changes the extension of a name
-    // typed with one of theirs. Empty when cancelled.
-    static QString SaveFileAs(QWidget* parent, const QString& title, const QStringList& filters, int selected);
+    // typed with one of theirs. `proposed` (a path) is the name offered at
+    // first, in its folder. Empty when cancelled.
+    static QString SaveFileAs(QWidget* parent, const QString& title, const QStringList& filters, int selected,
+                              const QString& proposed = QString());
 
     // The filter that shows "All Files (*.*)" and lists every file, also those without a dot in their name.
     static QString AllFilesFilter();
@@ -51,11 +55,13 @@ public:
         QString caption;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
     };
     static void QueueMessageAnswer(QMessageBox::StandardButton answer);
     static void QueueFileAnswer(const QString& path); // empty string = the user cancelled
     static QList<Shown> TakeShownMessages();          // every message requested since the last call (hooked or not)
     static int PendingAnswers();
+    static QStringList TakeProposedNames(); // what each save dialog offered since the last call
     static void ResetHooks();
 };
 

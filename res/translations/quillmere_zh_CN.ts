@@ -521,6 +521,50 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
         <translation>已删除信息</translation>
     </message>
     <message>
+        <source>Saving %1...</source>
+        <translation>正在保存 %1……</translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation>正在打开 %1……</translation>
+    </message>
+    <message>
+        <source>Reading %1...</source>
+        <translation>正在读取 %1……</translation>
+    </message>
+    <message>
+        <source>Adding %1...</source>
+        <translation>正在添加 %1……</translation>
+    </message>
+    <message>
+        <source>Open a picture (%1)</source>
+        <translation>打开图片（%1）</translation>
+    </message>
+    <message>
+        <source>Decode the items of a password; Encode saves the changes (%1)</source>
+        <translation>解码某个密码下的信息；编码保存更改（%1）</translation>
+    </message>
+    <message>
+        <source>Add a message or a file</source>
+        <translation>添加消息或文件</translation>
+    </message>
+    <message>
+        <source>Show the help (%1)</source>
+        <translation>显示帮助（%1）</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>另存为……</translation>
+    </message>
+    <message>
+        <source>Read Back</source>
+        <translation>读出</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
         <source>Check</source>
         <translation>检查</translation>
     </message>
@@ -771,6 +815,34 @@ Hidden items need a lossless BMP or PNG picture; this picture is in another form
     <message>
         <source>Content:</source>
         <translation>内容：</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Save as text...</source>
+        <translation>另存为文本……</translation>
+    </message>
+    <message>
+        <source>message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>Save as text</source>
+        <translation>另存为文本</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>文本文件 (*.txt)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Error Saving File!</source>
+        <translation>保存文件出错！</translation>
     </message>
 </context>
 <context>

@@ -471,8 +471,8 @@ private slots:
         QTRY_VERIFY(dlg.selectedFiles().value(0) == picture);
         QVERIFY(AllEmpty(Labels(dlg)));
         QVERIFY(dlg.Thumb()->Image().isNull());
-        box->click(); // on: previews what is selected now
-        QCOMPARE(Labels(dlg).value(1), QStringLiteral("Height: 8 pixels"));
+        box->click(); // on: previews what is selected now, once read
+        QTRY_COMPARE(Labels(dlg).value(1), QStringLiteral("Height: 8 pixels"));
         QVERIFY(!dlg.Thumb()->Image().isNull());
         QVERIFY(CBmpDialog::DisplayPreview());
         dlg.reject();
@@ -505,6 +505,57 @@ private slots:
         cancel.On<CBmpDialog>([](CBmpDialog& d) { d.reject(); });
         QVERIFY(Prompt::OpenBitmapFile(nullptr).isEmpty());
         QVERIFY2(cancel.AllHandled(), qPrintable(cancel.Failure()));
+    }
+    // A picture larger than the thumbnail comes scaled down to it, nearest-neighbour,
+    // with the picture's own size for the labels; a small one stays as it is.
+    void largePicturePreviewsAtThumbnailSize()
+    {
+        QTemporaryDir dir;
+        QImage image(400, 100, QImage::Format_RGB32);
+        for (int x = 0; x < 400; ++x)
+            for (int y = 0; y < 100; ++y)
+                image.setPixel(x, y, x < 200 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        const QString png = dir.filePath("wide.png");
+        QVERIFY(image.save(png, "PNG"));
+        BmpPreviewData data;
+        QVERIFY(LoadPreviewBitmap(png, data, QSize(100, 100)));
+        QCOMPARE(data.size, QSize(400, 100));
+        QCOMPARE(data.image.size(), QSize(100, 25));
+        QCOMPARE(QColor(data.image.pixel(49, 12)), QColor(255, 0, 0));
+        QCOMPARE(QColor(data.image.pixel(50, 12)), QColor(0, 0, 255));
+        QVERIFY(LoadPreviewBitmap(png, data, QSize(500, 500)));
+        QCOMPARE(data.image.size(), QSize(400, 100));
+    }
+
+    // A large picture is read while the dialog goes on taking input, and a selection
+    // made meanwhile wins even though the large one's preview ends after it.
+    void newerSelectionSupersedesASlowPreview()
+    {
+        QTemporaryDir dir;
+        QImage big(2500, 2500, QImage::Format_RGB32);
+        for (int y = 0; y < big.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(big.scanLine(y));
+            for (int x = 0; x < big.width(); ++x)
+                line[x] = qRgb((x * 7 + y) % 256, (x ^ y) % 256, (x * y) % 256);
+        }
+        const QString slow = dir.filePath("slow.png");
+        QVERIFY(big.save(slow, "PNG", 0));
+        const QString quick = WriteFile(dir, "quick.bmp", SolidBmp(12, 7, qRgb(10, 200, 30)));
+        QVERIFY(CBmpDialog::DisplayPreview());
+        CBmpDialog dlg;
+        dlg.setDirectory(dir.path());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+        ClickEntry(dlg, slow);
+        // Still being read, off the dialog's thread: nothing shows yet.
+        QVERIFY(dlg.PreviewPending());
+        QVERIFY(AllEmpty(Labels(dlg)));
+        ClickEntry(dlg, quick);
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg.PreviewPending(), 20000);
+        QCOMPARE(Labels(dlg).value(0), QStringLiteral("Width: 12 pixels"));
+        QCOMPARE(dlg.Thumb()->Image().size(), QSize(12, 7));
+        dlg.reject();
     }
 };
 

@@ -1,9 +1,9 @@
 // At 200 % (this program runs with QT_SCALE_FACTOR=2) pictures are drawn from
 // their vector sources at the device pixel ratio, not enlarged.
-#include "app/CCarrierDlg.h"
 #include "controls/CBannerLink.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/Resources.h"
+#include "tests/gui/MainWindowTestFixture.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +11,7 @@
 #include <QtTest>
 
 using namespace quillmere;
+using namespace quillmere::test;
 
 namespace {
 
@@ -94,6 +95,35 @@ private slots:
             painter.drawImage(QRect(0, 0, 64, 64), Direct(QStringLiteral(":/nav/open.svg"), 32));
         }
         QVERIFY(Differing(drawn, enlarged) > 0.1);
+    }
+
+    // At 200 % every top-level window lies within the screen's available area, title bar included.
+    void windowsOpenWithinTheAvailableArea()
+    {
+        CCarrierDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QRect area = dlg.screen()->availableGeometry();
+        QVERIFY2(area.contains(dlg.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(dlg.frameGeometry().x())
+                                                                    .arg(dlg.frameGeometry().y())
+                                                                    .arg(dlg.frameGeometry().width())
+                                                                    .arg(dlg.frameGeometry().height())));
+        // Centred on the area (up to the frame guessed before the window system tells it).
+        QVERIFY(qAbs(dlg.frameGeometry().center().x() - area.center().x()) <= 10);
+
+        ClickNavFolder(dlg, 1);
+        ClickNavItem(dlg, 0);
+        CHelpWindow* help = dlg.HelpWindow();
+        QVERIFY(help != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QVERIFY2(area.contains(help->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                      .arg(help->frameGeometry().x())
+                                                                      .arg(help->frameGeometry().y())
+                                                                      .arg(help->frameGeometry().width())
+                                                                      .arg(help->frameGeometry().height())
+                                                                      .arg(area.width())
+                                                                      .arg(area.height())));
     }
 };
 

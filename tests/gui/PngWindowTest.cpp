@@ -86,11 +86,14 @@ private slots:
         QVERIFY(png.HasAlpha());
         QCOMPARE(png.ItemCount(), 1u);
 
-        // As BMP: the question first; No saves nothing.
+        // As BMP: the question first, No its default; No goes back to the file dialog, offering
+        // the name just chosen, and cancelling that saves nothing.
         QVERIFY(dlg.Carrier().AddMessage("second", "text", "pw"));
         dlg.OutBar().SetItemText(1, QStringLiteral("Encode"));
+        Prompt::TakeProposedNames();
         Prompt::QueueFileAnswer(files.Path(QStringLiteral("flat.bmp")));
         Prompt::QueueMessageAnswer(QMessageBox::No);
+        Prompt::QueueFileAnswer(QString());
         ClickNavItem(dlg, 1);
         const QList<Prompt::Shown> asked = Prompt::TakeShownMessages();
         QCOMPARE(asked.size(), 1);
@@ -98,6 +101,9 @@ private slots:
         QCOMPARE(asked[0].caption, QStringLiteral("Confirm"));
         QCOMPARE(asked[0].icon, QMessageBox::Warning);
         QCOMPARE(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(asked[0].defaultButton, QMessageBox::No);
+        QCOMPARE(Prompt::TakeProposedNames(),
+                 QStringList({files.Path(QStringLiteral("saved.png")), files.Path(QStringLiteral("flat.bmp"))}));
         QVERIFY(!QFile::exists(files.Path(QStringLiteral("flat.bmp"))));
         QVERIFY(dlg.Carrier().IsModified());
 

@@ -31,6 +31,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWizard>
@@ -186,10 +187,15 @@ int main(int argc, char* argv[])
     {
         CShowMessageDlg message(&dlg);
         message.m_strSubject = Sample("Meeting at the old mill", "老磨坊见面");
+        // Long paragraphs: the words wrap to the window, which scrolls down.
         QStringList lines;
-        for (int i = 1; i <= 30; ++i)
-            lines << QStringLiteral("%1. ").arg(i) + Sample("Nine o'clock, by the water wheel.", "九点，水车旁边。");
-        message.m_strContent = lines.join(QLatin1Char('\n'));
+        for (int i = 1; i <= 8; ++i)
+            lines << QStringLiteral("%1. ").arg(i) +
+                         Sample("Nine o'clock, by the water wheel, where the path from the north gate meets the old "
+                                "road along the river; bring the map and wait if nobody is there yet.",
+                                "九点，在水车旁边，也就是北门过来的小路与沿河旧路相交的地方；请带上地图，如果还没有人到"
+                                "，就在那里等候。");
+        message.m_strContent = lines.join(QStringLiteral("\n\n"));
         WhenModal([](QWidget& w) {
             Shoot(w, "show-message");
             static_cast<QDialog&>(w).accept();
@@ -301,7 +307,7 @@ int main(int argc, char* argv[])
     Prompt::QueueFileAnswer(picture);
     emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 0);
     WhenModal([](QWidget& w) {
-        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("tulip"));
+        w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("tulip garden"));
         static_cast<QDialog&>(w).accept();
     });
     emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 1);
@@ -310,10 +316,41 @@ int main(int argc, char* argv[])
     Prompt::QueueMessageAnswer(QMessageBox::Yes);
     short key = CMSFlexGrid::VK_DELETE;
     dlg.OnGridKeyDown(key, 0);
+    // Unsaved: the title marks it.
+    Shoot(dlg, "main-modified");
     Prompt::QueueFileAnswer(dir.filePath(QStringLiteral("holiday-2.png")));
     emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 1);
     dlg.Grid().SetRow(1);
     dlg.Grid().SetRowSel(1);
     Shoot(dlg, "main-saved");
+
+    // The progress of an open and of a save, held while it is taken.
+    {
+        QSemaphore gate;
+        CUnlockProgress::SetDelayForTests(0);
+        CUnlockProgress::SetWorkHookForTests([&gate] { gate.acquire(); });
+        const auto shootThenGo = [&gate](const char* name) {
+            CUnlockProgress::SetShownHookForTests([&gate, name](QProgressDialog& shown) {
+                QPointer<QProgressDialog> dialog(&shown);
+                QTimer::singleShot(0, [dialog, &gate, name] {
+                    if (dialog)
+                        Shoot(*dialog, name);
+                    gate.release();
+                });
+            });
+        };
+        shootThenGo("open-progress");
+        Prompt::QueueFileAnswer(picture);
+        emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 0);
+        if (!dlg.Carrier().AddMessage("note", "text", "tulip"))
+            return 1;
+        dlg.RefreshGrid();
+        shootThenGo("save-progress");
+        Prompt::QueueFileAnswer(dir.filePath(QStringLiteral("holiday-3.png")));
+        emit dlg.OutBar().OutBarNotify(CGfxOutBarCtrl::NAV_ITEM_CLICKED, 1);
+        CUnlockProgress::SetWorkHookForTests({});
+        CUnlockProgress::SetShownHookForTests({});
+        CUnlockProgress::SetDelayForTests(-1);
+    }
     return 0;
 }
