@@ -92,7 +92,7 @@ void BM_ReadJpeg(benchmark::State& state)
             state.SkipWithError("the file was refused");
             return;
         }
-        benchmark::DoNotOptimize(picture.components[0].coefficients.data());
+        benchmark::DoNotOptimize(picture.components[0].Block(0, 0));
     }
 }
 BENCHMARK(BM_ReadJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

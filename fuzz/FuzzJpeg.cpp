@@ -39,8 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::uint64_t{picture.width} * picture.height <= limits.maxPixels, "a picture above the maximum");
     Check(picture.scans.size() <= limits.maxScans, "more scans than the limit");
     for (const JpegComponent& component : picture.components) {
-        Check(component.coefficients.size() == std::size_t{component.widthInBlocks} * component.heightInBlocks * 64,
+        Check(component.rows.size() == component.heightInBlocks && component.widthInBlocks > 0,
               "coefficients do not fill the component's blocks");
+        // Every block is there to be read (the sanitizer sees a short row).
+        for (std::uint32_t row = 0; row < component.heightInBlocks; ++row) {
+            volatile std::int16_t last = component.Block(row, component.widthInBlocks - 1)[63];
+            (void)last;
+        }
     }
     std::unique_ptr<std::uint8_t[]> pixels;
     // The pixels may still fail (memory); the file itself was read whole.
@@ -57,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the picture's kind changed on the way back");
     Check(again.components.size() == picture.components.size(), "components changed on the way back");
     for (std::size_t i = 0; i < picture.components.size(); ++i) {
-        Check(again.components[i].coefficients == picture.components[i].coefficients,
-              "coefficients changed on the way back");
+        Check(again.components[i].SameCoefficients(picture.components[i]), "coefficients changed on the way back");
         Check(again.quantTables[again.components[i].quantTable] ==
                   picture.quantTables[picture.components[i].quantTable],
               "a quantisation table changed on the way back");

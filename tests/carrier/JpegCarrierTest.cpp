@@ -51,7 +51,7 @@ TEST(JpegCarrierTest, LoadsAsDecodedPixelsWithItsCoefficients)
             EXPECT_EQ(carrier->FileBitCount(), picture.color == JpegColor::Gray ? 8 : 24);
             EXPECT_EQ(carrier->ItemCount(), 0u);
             ASSERT_NE(carrier->Jpeg(), nullptr);
-            EXPECT_TRUE(carrier->Jpeg()->components[0].coefficients == picture.components[0].coefficients);
+            EXPECT_TRUE(carrier->Jpeg()->components[0].SameCoefficients(picture.components[0]));
             ASSERT_EQ(carrier->BufferSize(), picture.width * picture.height * 3);
             EXPECT_TRUE(std::equal(pixels.get(), pixels.get() + carrier->BufferSize(), carrier->Buffer()));
         }
@@ -70,7 +70,7 @@ TEST(JpegCarrierTest, WritesJpegOnlyFromItsOwnUnchangedCoefficients)
     const JpegPicture original = ReadJpegFile(source);
     const JpegPicture same = ReadJpegFile(dir.File("same.jpg"));
     for (std::size_t i = 0; i < original.components.size(); ++i) {
-        EXPECT_TRUE(same.components[i].coefficients == original.components[i].coefficients);
+        EXPECT_TRUE(same.components[i].SameCoefficients(original.components[i]));
     }
     EXPECT_EQ(same.markers.size(), 2u); // orientation and profile
     carrier.KeepAllMetadata(true);

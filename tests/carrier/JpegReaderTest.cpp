@@ -76,7 +76,7 @@ void ExpectSameCoefficients(const JpegPicture& a, const JpegPicture& b)
         EXPECT_EQ(x.widthInBlocks, y.widthInBlocks);
         EXPECT_EQ(x.heightInBlocks, y.heightInBlocks);
         EXPECT_EQ(a.quantTables[x.quantTable], b.quantTables[y.quantTable]) << "component " << i;
-        EXPECT_TRUE(x.coefficients == y.coefficients) << "component " << i;
+        EXPECT_TRUE(x.SameCoefficients(y)) << "component " << i;
     }
 }
 
@@ -97,8 +97,10 @@ TEST(JpegReaderTest, ReadsEveryKindOfTheCorpus)
         // Progressive files list their scans; the coefficients are not all zero.
         EXPECT_EQ(picture.scans.size() > 1, file.progressive);
         bool anyNonZero = false;
-        for (std::int16_t c : picture.components[0].coefficients) {
-            anyNonZero = anyNonZero || c != 0;
+        const JpegComponent& luma = picture.components[0];
+        for (std::uint32_t row = 0; row < luma.heightInBlocks; ++row) {
+            anyNonZero = anyNonZero || std::any_of(luma.Block(row, 0), luma.Block(row, luma.widthInBlocks),
+                                                   [](std::int16_t c) { return c != 0; });
         }
         EXPECT_TRUE(anyNonZero);
     }

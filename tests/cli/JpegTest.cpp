@@ -88,7 +88,7 @@ TEST_F(JpegTest, ConvertToJpegKeepsTheCoefficientsAndDropsMetadataUnlessAsked)
         const JpegPicture written = ReadJpegFile(path);
         ASSERT_EQ(written.components.size(), original.components.size());
         for (std::size_t i = 0; i < original.components.size(); ++i) {
-            EXPECT_TRUE(written.components[i].coefficients == original.components[i].coefficients) << path;
+            EXPECT_TRUE(written.components[i].SameCoefficients(original.components[i])) << path;
         }
     }
     const std::string plainText = test::ReadText(plain).value_or("");

@@ -303,12 +303,10 @@ CarrierError JudgeHeader(const jpeg_decompress_struct& cinfo, std::size_t fileSi
     return CarrierError::None;
 }
 
-bool AllocateCoefficients(JpegPicture& picture) noexcept
+bool SizeRows(JpegComponent& component) noexcept
 {
     try {
-        for (JpegComponent& component : picture.components) {
-            component.coefficients.assign(std::size_t{component.widthInBlocks} * component.heightInBlocks * 64, 0);
-        }
+        component.rows.assign(component.heightInBlocks, nullptr);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -400,27 +398,28 @@ CarrierError ReadCoefficientsBody(ReadContext& context, std::size_t size, JpegPi
         return CarrierError::OutOfMemory;
     }
     TakeHeader(cinfo, picture);
-    if (!AllocateCoefficients(picture)) {
-        return CarrierError::OutOfMemory;
-    }
     jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+    // The arrays stay where the library put them, whole in memory (it has no
+    // backing store): their rows are the picture's, and the library's object
+    // lives on with them, never finished, which would free them.
     for (std::size_t i = 0; i < picture.components.size(); ++i) {
         JpegComponent& component = picture.components[i];
-        const std::size_t rowValues = std::size_t{component.widthInBlocks} * 64;
+        if (!SizeRows(component)) {
+            return CarrierError::OutOfMemory;
+        }
         for (JDIMENSION row = 0; row < component.heightInBlocks; ++row) {
             JBLOCKARRAY blocks = cinfo.mem->access_virt_barray(common, arrays[i], row, 1, FALSE);
-            std::memcpy(component.Block(row, 0), blocks[0][0], rowValues * sizeof(JCOEF));
+            component.rows[row] = blocks[0][0];
         }
     }
     if (!KeepScans(context.scans, context.scanCount, picture.scans) ||
         !KeepMarkers(context.firstMarker, picture.markers)) {
         return CarrierError::OutOfMemory;
     }
-    (void)jpeg_finish_decompress(&cinfo);
     return CarrierError::None;
 }
 
-static_assert(sizeof(JCOEF) == sizeof(std::int16_t), "coefficients are copied row by row");
+static_assert(sizeof(JCOEF) == sizeof(std::int16_t), "the library's rows are the picture's");
 
 CarrierError DecodePixelsBody(ReadContext& context, std::uint32_t width, std::uint32_t height, std::uint8_t* pixels)
 {
@@ -444,27 +443,49 @@ CarrierError DecodePixelsBody(ReadContext& context, std::uint32_t width, std::ui
 
 } // namespace
 
+// A read picture's coefficients: the library's object that holds them.
+struct JpegStorage
+{
+    ReadContext context;
+    bool created = false;
+};
+
+void JpegStorageRelease::operator()(JpegStorage* storage) const noexcept
+{
+    if (storage != nullptr && storage->created) {
+        jpeg_destroy_decompress(&storage->context.cinfo);
+    }
+    delete storage;
+}
+
 namespace {
 
-// The setjmp of a read. Everything the library changes lives in `context`
+// The setjmp of a read. Everything the library changes lives in `storage`
 // and `picture`, which belong to the caller: no object local to this frame
-// is changed between setjmp and a jump back.
-CarrierError ReadProtected(ReadContext& context, const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
+// is changed between setjmp and a jump back. A read of coefficients leaves
+// the library's object alive in `storage` (its arrays are the picture's).
+CarrierError ReadProtected(JpegStorage& storage, const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
                            JpegPicture* picture, std::uint32_t width, std::uint32_t height, std::uint8_t* pixels)
 {
+    ReadContext& context = storage.context;
     context.cinfo.err = jpeg_std_error(&context.error.pub);
     InstallErrorManager(context.error);
     if (setjmp(context.error.jump) != 0) {
         jpeg_destroy_decompress(&context.cinfo);
+        storage.created = false;
         return context.error.reason;
     }
     jpeg_create_decompress(&context.cinfo);
+    storage.created = true;
     PrepareRead(context, data, size, limits);
     context.recordScans = picture != nullptr;
     context.keepMarkers = picture != nullptr;
     const CarrierError result = picture != nullptr ? ReadCoefficientsBody(context, size, *picture)
                                                    : DecodePixelsBody(context, width, height, pixels);
-    jpeg_destroy_decompress(&context.cinfo);
+    if (result != CarrierError::None || picture == nullptr) {
+        jpeg_destroy_decompress(&context.cinfo);
+        storage.created = false;
+    }
     return result;
 }
 
@@ -477,8 +498,11 @@ CarrierError JpegLibReadCoefficients(const std::uint8_t* data, std::size_t size,
         return CarrierError::Truncated;
     }
     JpegPicture read;
-    ReadContext context;
-    const CarrierError result = ReadProtected(context, data, size, limits, &read, 0, 0, nullptr);
+    read.storage.reset(new (std::nothrow) JpegStorage);
+    if (!read.storage) {
+        return CarrierError::OutOfMemory;
+    }
+    const CarrierError result = ReadProtected(*read.storage, data, size, limits, &read, 0, 0, nullptr);
     if (result == CarrierError::None) {
         picture = std::move(read);
     }
@@ -491,8 +515,8 @@ CarrierError JpegLibDecodePixels(const std::uint8_t* data, std::size_t size, con
     if (data == nullptr || size < 2 || pixels == nullptr) {
         return CarrierError::Truncated;
     }
-    ReadContext context;
-    return ReadProtected(context, data, size, limits, nullptr, width, height, pixels);
+    JpegStorage storage;
+    return ReadProtected(storage, data, size, limits, nullptr, width, height, pixels);
 }
 
 namespace {

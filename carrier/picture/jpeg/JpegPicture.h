@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace quillmere {
@@ -27,9 +29,18 @@ enum class JpegColor : std::uint8_t
     YCbCr,
 };
 
+// Where a read picture's coefficients live: the library's own arrays, kept
+// as the read left them rather than copied (JpegLib.cpp).
+struct JpegStorage;
+struct JpegStorageRelease
+{
+    void operator()(JpegStorage* storage) const noexcept;
+};
+
 // One colour component's quantised DCT coefficients: widthInBlocks x
-// heightInBlocks blocks of 8 x 8, row by row, each block's 64 values in
-// natural (row-major) order, as the file's quantisation left them.
+// heightInBlocks blocks of 8 x 8, each block's 64 values in natural
+// (row-major) order, as the file's quantisation left them. A row of blocks
+// starts at rows[row] (a row may hold a few blocks more, past the edge).
 struct JpegComponent
 {
     std::uint8_t id = 0;
@@ -38,15 +49,30 @@ struct JpegComponent
     std::uint8_t quantTable = 0; // index into JpegPicture::quantTables
     std::uint32_t widthInBlocks = 0;
     std::uint32_t heightInBlocks = 0;
-    std::vector<std::int16_t> coefficients;
+    std::vector<std::int16_t*> rows;
 
     [[nodiscard]] std::int16_t* Block(std::uint32_t row, std::uint32_t column)
     {
-        return coefficients.data() + (std::size_t{row} * widthInBlocks + column) * 64;
+        return rows[row] + std::size_t{column} * 64;
     }
     [[nodiscard]] const std::int16_t* Block(std::uint32_t row, std::uint32_t column) const
     {
-        return coefficients.data() + (std::size_t{row} * widthInBlocks + column) * 64;
+        return rows[row] + std::size_t{column} * 64;
+    }
+    // The same size and every coefficient the same.
+    [[nodiscard]] bool SameCoefficients(const JpegComponent& other) const
+    {
+        if (widthInBlocks != other.widthInBlocks || heightInBlocks != other.heightInBlocks ||
+            rows.size() != heightInBlocks || other.rows.size() != heightInBlocks) {
+            return false;
+        }
+        const std::size_t rowBytes = std::size_t{widthInBlocks} * 64 * sizeof(std::int16_t);
+        for (std::uint32_t row = 0; row < heightInBlocks; ++row) {
+            if (std::memcmp(rows[row], other.rows[row], rowBytes) != 0) {
+                return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -85,7 +111,8 @@ struct JpegPicture
     std::uint8_t densityUnit = 0;
     std::uint16_t xDensity = 1;
     std::uint16_t yDensity = 1;
-    std::vector<JpegMarker> markers; // APPn (but the JFIF header) and COM, in file order
+    std::vector<JpegMarker> markers;                          // APPn (but the JFIF header) and COM, in file order
+    std::unique_ptr<JpegStorage, JpegStorageRelease> storage; // what the components' rows point into
 };
 
 // What the reader accepts. A carrier always uses the defaults; tests lower
