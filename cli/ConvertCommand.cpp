@@ -20,7 +20,7 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
         return status;
     }
     std::string out;
-    status = CCliCarrier::OutputOption(parsed, kName, out, io);
+    status = CCliCarrier::OutputOption(parsed, kName, out, io, false);
     if (status != CLI_EXIT_OK) {
         return status;
     }

@@ -3,6 +3,7 @@
 // independent decode.
 
 #include "carrier/picture/jpeg/JpegReader.h"
+#include "carrier/picture/jpeg/JpegCoefficientCheck.h"
 #include "carrier/picture/jpeg/JpegMetadata.h"
 #include "carrier/picture/jpeg/JpegQuality.h"
 #include "carrier/picture/jpeg/JpegWriter.h"
@@ -125,6 +126,8 @@ TEST(JpegReaderTest, RefusesWhatItCannotReadWhole)
         {"arithmetic.jpg", E::JpegCodingUnsupported},
         {"cmyk.jpg", E::JpegColorUnsupported},
         {"chroma-sampling.jpg", E::JpegSamplingUnsupported},
+        // A run past its scan's band puts a coefficient where no scan codes one.
+        {"band-overflow.jpg", E::JpegDamaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +229,36 @@ TEST(JpegReaderTest, ChangedCoefficientsAreWhatIsWritten)
     Bytes saved;
     ASSERT_EQ(EncodeJpeg(picture, false, saved), E::None);
     ExpectSameCoefficients(picture, Read(saved));
+}
+
+TEST(JpegReaderTest, OnlyCoefficientsAnEncoderWritesBackAreAccepted)
+{
+    const struct
+    {
+        const char* what;
+        std::size_t component;
+        std::size_t position; // natural order
+        int value;
+        bool writable;
+    } cases[] = {
+        {"AC at the lowest", 1, 9, -1023, true},     {"AC past the highest", 0, 1, 1024, false},
+        {"AC past the lowest", 2, 63, -1024, false}, {"DC at the lowest", 0, 0, -1024, true},
+        {"DC past the highest", 0, 0, 1024, false},
+    };
+    for (const auto& c : cases) {
+        JpegPicture picture = Read(Corpus("q90-440.jpg"));
+        JpegComponent& component = picture.components[c.component];
+        component.Block(component.heightInBlocks - 1, component.widthInBlocks - 1)[c.position] =
+            static_cast<std::int16_t>(c.value);
+        EXPECT_EQ(CoefficientsWritable(picture), c.writable) << c.what;
+    }
+
+    // Progressive: a position no scan of the component carries must stay 0,
+    // and a carried one keeps no bits below its last point transform.
+    JpegPicture picture = Read(Corpus("progressive-444.jpg"));
+    EXPECT_TRUE(CoefficientsWritable(picture));
+    picture.scans.resize(1); // the DC scan alone, at its first point transform
+    EXPECT_FALSE(CoefficientsWritable(picture));
 }
 
 // A file decoded by the library straight, rows top first, as RGB.

@@ -123,11 +123,20 @@ TEST_F(JpegTest, JpegToLosslessGivesDecodedPixelsAndLosslessToJpegIsRefused)
 TEST_F(JpegTest, ItemsInAJpegAreSavedAsPngOrBmpOnly)
 {
     const std::string source = CorpusPath("q75-420.jpg");
-    const auto refused = Run({"hide", source, "-o", m_dir.File("out.jpg"), "--message", "s", "--text", "t"});
-    EXPECT_EQ(refused.exitCode, 5);
-    EXPECT_NE(refused.err.find("cannot be saved as JPEG, which would change the pixels: save as PNG or BMP"),
-              std::string::npos)
-        << refused.err;
+    // Refused from the name, before a password is asked or anything hidden.
+    const std::vector<std::vector<std::string>> refusals = {
+        {"hide", source, "-o", m_dir.File("out.jpg"), "--message", "s", "--text", "t"},
+        {"remove", source, "--item", "0", "-o", m_dir.File("out.JPEG")},
+        {"seal", source, "--item", "0", "-o", m_dir.File("out.jpg")},
+    };
+    for (const auto& args : refusals) {
+        const auto refused = test::CallCli(args);
+        EXPECT_EQ(refused.exitCode, 1) << args[0];
+        EXPECT_NE(refused.err.find("cannot be saved as JPEG, which would change the pixels: save as PNG or BMP"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("no password given"), std::string::npos) << refused.err;
+    }
     EXPECT_FALSE(test::ReadText(m_dir.File("out.jpg")).has_value());
 
     for (const char* name : {"out.png", "out.bmp"}) {

@@ -1,14 +1,25 @@
 #include "carrier/picture/jpeg/JpegReader.h"
 
+#include "carrier/picture/jpeg/JpegCoefficientCheck.h"
 #include "carrier/picture/jpeg/JpegLib.h"
 
 #include <new>
+#include <utility>
 
 namespace quillmere {
 
 CarrierError ReadJpeg(const std::uint8_t* data, std::size_t size, JpegPicture& picture, const JpegLimits& limits)
 {
-    return JpegLibReadCoefficients(data, size, limits, picture);
+    JpegPicture read;
+    const CarrierError result = JpegLibReadCoefficients(data, size, limits, read);
+    if (result != CarrierError::None) {
+        return result;
+    }
+    if (!CoefficientsWritable(read)) {
+        return CarrierError::JpegDamaged;
+    }
+    picture = std::move(read);
+    return CarrierError::None;
 }
 
 CarrierError ReadJpegFileBytes(CInputFile& file, std::vector<std::uint8_t>& bytes)

@@ -18,7 +18,9 @@ namespace quillmere {
 // under a luma of 1, 2 or 4 blocks across and 1 or 2 down. The size is
 // judged from the header and the file's length before the coefficients are
 // allocated; a file that cannot be read whole (damaged entropy data, cut
-// short, scans beyond the limit) is refused. On failure `picture` is untouched.
+// short, scans beyond the limit) is refused, and so is one whose coefficients
+// a re-save would not give back (CoefficientsWritable). On failure `picture`
+// is untouched.
 [[nodiscard]] CarrierError ReadJpeg(const std::uint8_t* data, std::size_t size, JpegPicture& picture,
                                     const JpegLimits& limits = JpegLimits{});
 
