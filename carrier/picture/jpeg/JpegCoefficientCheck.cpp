@@ -14,19 +14,22 @@ constexpr std::uint8_t kNaturalOrder[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
+// In 16-bit lanes, so that the check runs as wide as the machine allows:
+// a value v is in range when (v - low) as unsigned is at most `span`.
 struct Rule
 {
-    std::array<std::int16_t, 64> mask{}; // bits that must be clear (all of them where nothing was coded)
-    std::array<std::int16_t, 64> low{};
-    std::array<std::int16_t, 64> high{};
+    std::array<std::uint16_t, 64> mask{}; // bits that must be clear (all of them where nothing was coded)
+    std::array<std::uint16_t, 64> low{};
+    std::array<std::uint16_t, 64> span{};
 };
 
 Rule RuleFor(const JpegPicture& picture, std::size_t component)
 {
     Rule rule;
-    rule.low.fill(-1023);
-    rule.high.fill(1023);
-    rule.low[0] = -1024;
+    rule.low.fill(static_cast<std::uint16_t>(-1023));
+    rule.span.fill(2046);
+    rule.low[0] = static_cast<std::uint16_t>(-1024);
+    rule.span[0] = 2047;
     if (!picture.progressive) {
         return rule;
     }
@@ -46,8 +49,8 @@ Rule RuleFor(const JpegPicture& picture, std::size_t component)
     }
     for (std::size_t k = 0; k < 64; ++k) {
         // A point transform past 13 bits leaves nothing of a coefficient in range.
-        rule.mask[k] = lastAl[k] < 0 ? static_cast<std::int16_t>(-1)
-                                     : static_cast<std::int16_t>((1 << (lastAl[k] < 14 ? lastAl[k] : 14)) - 1);
+        rule.mask[k] = lastAl[k] < 0 ? std::uint16_t{0xFFFF}
+                                     : static_cast<std::uint16_t>((1U << (lastAl[k] < 14 ? lastAl[k] : 14)) - 1);
     }
     return rule;
 }
@@ -59,16 +62,19 @@ bool CoefficientsWritable(const JpegPicture& picture)
     for (std::size_t c = 0; c < picture.components.size(); ++c) {
         const JpegComponent& component = picture.components[c];
         const Rule rule = RuleFor(picture, c);
-        int bad = 0;
+        std::array<std::uint16_t, 64> bad{};
         for (std::uint32_t row = 0; row < component.heightInBlocks; ++row) {
             const std::int16_t* block = component.Block(row, 0);
             for (std::uint32_t column = 0; column < component.widthInBlocks; ++column, block += 64) {
                 for (std::size_t k = 0; k < 64; ++k) {
-                    const int v = block[k];
-                    bad |= (v & rule.mask[k]) | static_cast<int>(v < rule.low[k]) | static_cast<int>(v > rule.high[k]);
+                    const auto v = static_cast<std::uint16_t>(block[k]);
+                    const auto offset = static_cast<std::uint16_t>(v - rule.low[k]);
+                    bad[k] |= static_cast<std::uint16_t>((v & rule.mask[k]) | (offset > rule.span[k] ? 1U : 0U));
                 }
             }
-            if (bad != 0) {
+        }
+        for (const std::uint16_t b : bad) {
+            if (b != 0) {
                 return false;
             }
         }
