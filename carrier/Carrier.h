@@ -61,6 +61,12 @@ public:
     [[nodiscard]] std::uint16_t FileBitCount() const { return m_hBitmap.image.fileBitCount; }
     // The format of the file as loaded.
     [[nodiscard]] CarrierFormat Format() const { return m_hBitmap.format; }
+    // A JPEG's coefficients as loaded (null for other formats).
+    [[nodiscard]] const JpegPicture* Jpeg() const { return m_hBitmap.jpeg.get(); }
+    // Whether a JPEG saved as JPEG keeps every marker of its file rather than
+    // only the colour profile and the orientation (the default: location and
+    // the rest of Exif are dropped).
+    void KeepAllMetadata(bool keep) { m_hBitmap.jpegKeepAllMetadata = keep; }
     // Whether the picture is transparent (a PNG with an alpha channel or
     // tRNS). Its alpha plane is kept beside the buffer and written back when
     // saved as PNG; a BMP cannot hold it.
@@ -209,7 +215,8 @@ public:
     // --- Saving --------------------------------------------------------------
     // Writes count and digest into the buffer and the picture to `path` in
     // `format` (atomically where the system allows, see CAtomicFile). A target
-    // the user may not write is refused as TargetWriteProtected.
+    // the user may not write is refused as TargetWriteProtected. JPEG is
+    // refused (JpegNeedsExactPixels): the items live in exact pixels.
     [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error = nullptr);
     // The same as a 24-bit BMP.
     [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierError* error = nullptr)
@@ -219,7 +226,9 @@ public:
     // Writes the picture to `path` in `format` as it stands: without unsaved
     // changes the buffer goes out exactly as loaded (items and all; a picture
     // that holds no carrier, or a damaged one, stays what it was); with
-    // unsaved changes it is saved as SaveBitmapFile saves it.
+    // unsaved changes it is saved as SaveBitmapFile saves it. As JPEG, only a
+    // JPEG without unsaved changes is written, from its own coefficients
+    // (JpegFromPixels for another picture, JpegNeedsExactPixels with changes).
     [[nodiscard]] bool ConvertBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error = nullptr);
 
 private:

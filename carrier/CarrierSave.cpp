@@ -24,6 +24,14 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
     if (!m_bLoaded || m_nBufferSize < CARRIER_DATA_START) {
         return Fail(error, CarrierError::NotLoaded);
     }
+    // A JPEG is written from its coefficients, not from the buffer: the
+    // items and the digest would not be in it.
+    if (format == CarrierFormat::Jpeg && storeCountAndDigest) {
+        return Fail(error, CarrierError::JpegNeedsExactPixels);
+    }
+    if (format == CarrierFormat::Jpeg && m_hBitmap.format != CarrierFormat::Jpeg) {
+        return Fail(error, CarrierError::JpegFromPixels);
+    }
     CAtomicFile file;
     const CarrierError opened = file.Open(path, CAtomicFile::LinkPolicy::Follow);
     if (opened != CarrierError::None) {

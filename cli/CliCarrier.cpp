@@ -162,7 +162,8 @@ int CCliCarrier::SaveConverted(CCarrier& carrier, const std::string& path, CliSt
     return Saved(saved, error, carrier, path, format, io);
 }
 
-int CCliCarrier::OutputOption(const CCliArgs& parsed, const char* command, std::string& out, CliStreams& io)
+int CCliCarrier::OutputOption(const CCliArgs& parsed, const char* command, std::string& out, CliStreams& io,
+                              bool changesItems)
 {
     const std::string* value = parsed.Value("-o");
     if (value == nullptr || value->empty()) {
@@ -172,6 +173,9 @@ int CCliCarrier::OutputOption(const CCliArgs& parsed, const char* command, std::
     if (out == "-") {
         return CCliApp::UsageError(io, command,
                                    "a carrier cannot be written to standard output (for a file named '-', give ./-)");
+    }
+    if (changesItems && CarrierFormatForPath(out) == CarrierFormat::Jpeg) {
+        return CCliApp::UsageError(io, command, CarrierErrorText(CarrierError::JpegNeedsExactPixels));
     }
     return CLI_EXIT_OK;
 }

@@ -62,9 +62,10 @@ public:
     // A directory index in decimal digits; false for anything else or one past 32 bits.
     [[nodiscard]] static bool ParseIndex(const std::string& text, std::uint32_t& index);
     // The -o option of a command that writes the carrier: a usage error when it is missing or
-    // empty, and for "-" (a carrier is written to a file, never to standard output).
-    [[nodiscard]] static int OutputOption(const CCliArgs& parsed, const char* command, std::string& out,
-                                          CliStreams& io);
+    // empty, and for "-" (a carrier is written to a file, never to standard output). A command
+    // that changes items writes pixels, never JPEG: a JPEG name is refused before any work.
+    [[nodiscard]] static int OutputOption(const CCliArgs& parsed, const char* command, std::string& out, CliStreams& io,
+                                          bool changesItems = true);
 };
 
 } // namespace quillmere

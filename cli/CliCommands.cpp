@@ -28,11 +28,19 @@ const std::vector<CliCommand>& CliCommands()
          "  --json                one JSON object with every figure, the tests also over the first\n"
          "                        1 ... 100 % of the picture in embedding order\n",
          false, &RunAnalyseCommand},
-        {"convert", "CARRIER -o OUT", "write the carrier as PNG or BMP, items and all",
+        {"convert", "CARRIER -o OUT [--keep-metadata]",
+         "write the carrier as PNG or BMP, items and all, or a JPEG as JPEG",
          "Writes the carrier unchanged, items and all, to OUT: as PNG when OUT's name ends in .png\n"
-         "(in any case), else as a 24-bit BMP. Needs no password. A transparent PNG written as BMP\n"
-         "loses its transparency (a warning says so).\n",
-         "  -o OUT                where to write it (required; may be CARRIER itself)\n", false, &RunConvertCommand},
+         "(in any case), as JPEG for .jpg or .jpeg, else as a 24-bit BMP. Needs no password. A\n"
+         "transparent PNG written as BMP loses its transparency (a warning says so). A JPEG written\n"
+         "as JPEG keeps its coefficients exactly, its quantisation tables, sampling and progressive\n"
+         "order, with optimised Huffman tables; of its metadata only the colour profile and the\n"
+         "orientation stay (location, camera, time and comments are dropped) unless\n"
+         "--keep-metadata. A JPEG written as PNG or BMP gives its decoded pixels. A BMP or PNG is\n"
+         "not written as JPEG, which would change its pixels.\n",
+         "  -o OUT                where to write it (required; may be CARRIER itself)\n"
+         "  --keep-metadata       a JPEG written as JPEG keeps all of its metadata\n",
+         false, &RunConvertCommand},
         {"extract", "CARRIER --item N [-o PATH] [--force] [--password-file FILE]",
          "write an unlocked item's message or file out",
          "Writes an item unlocked by the password out: a message's text to standard output, a file\n"
@@ -48,11 +56,13 @@ const std::vector<CliCommand>& CliCommands()
          "hide a message or a file under a password",
          "Hides a message (a subject and a text) or a whole file under a password and saves the\n"
          "carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP), which may be the\n"
-         "carrier itself. A file's name is stored as its title. Asked on the terminal, the password\n"
-         "is asked twice. With --seal the item is sealed: its key is derived with Argon2id and\n"
-         "everything but its size stays secret, its password has 8 to 255 bytes (a shorter one\n"
-         "falls to a handful of guesses; a classic item's has 1 to 15), and older versions cannot\n"
-         "read it.\n"
+         "carrier itself. A JPEG carrier gives its decoded pixels, and OUT must be a PNG or BMP: a\n"
+         "JPEG would change the pixels that hold the item. Such a PNG was a JPEG, which careful\n"
+         "observers can tell from its pixels. A file's name is stored as its title. Asked on the\n"
+         "terminal, the password is asked twice. With --seal the item is sealed: its key is derived\n"
+         "with Argon2id and everything but its size stays secret, its password has 8 to 255 bytes\n"
+         "(a shorter one falls to a handful of guesses; a classic item's has 1 to 15), and older\n"
+         "versions cannot read it.\n"
          "With --stealth the item joins the picture's stealth payload under the password: spread\n"
          "over the whole picture by small changes where it is busiest, nothing shows that the\n"
          "picture holds anything without the password (8 to 255 bytes). Refused in a picture that\n"
@@ -72,8 +82,9 @@ const std::vector<CliCommand>& CliCommands()
          "                        stealth payload; above 0.1 a warning says it is easier to detect\n",
          true, &RunHideCommand},
         {"info", "CARRIER [--json]", "show the picture's format, size, capacity and the space its items use",
-         "Shows the picture's format (BMP or PNG, and for a PNG whether it is transparent), its\n"
-         "size, its bits per pixel, how many bytes it can hide, how many items it holds and the\n"
+         "Shows the picture's format (BMP, PNG or JPEG; for a PNG whether it is transparent, for a\n"
+         "JPEG its quality estimated from its quantisation tables and whether it is progressive),\n"
+         "its size, its bits per pixel, how many bytes it can hide, how many items it holds, the\n"
          "space they use, and the bytes of titles and contents a stealth payload can take at the\n"
          "default limit (0 when it holds classic or sealed items). Needs no password.\n",
          "  --json                one JSON object instead of the table\n", false, &RunInfoCommand},

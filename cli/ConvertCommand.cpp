@@ -16,11 +16,11 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
 {
     CCliArgs parsed;
     int status = CLI_EXIT_OK;
-    if (!CCliCarrier::ParseArgs(args, {{"-o", true}}, kName, parsed, io, status)) {
+    if (!CCliCarrier::ParseArgs(args, {{"-o", true}, {"--keep-metadata", false}}, kName, parsed, io, status)) {
         return status;
     }
     std::string out;
-    status = CCliCarrier::OutputOption(parsed, kName, out, io);
+    status = CCliCarrier::OutputOption(parsed, kName, out, io, false);
     if (status != CLI_EXIT_OK) {
         return status;
     }
@@ -30,6 +30,7 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
+    carrier.KeepAllMetadata(parsed.Has("--keep-metadata"));
     return CCliCarrier::SaveConverted(carrier, out, io);
 }
 

@@ -1,6 +1,7 @@
 #include "cli/InfoCommand.h"
 
 #include "carrier/Carrier.h"
+#include "carrier/picture/jpeg/JpegQuality.h"
 #include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
 #include "cli/JsonWriter.h"
@@ -18,6 +19,8 @@ const char* FormatName(CarrierFormat format, bool upper)
     switch (format) {
     case CarrierFormat::Png:
         return upper ? "PNG" : "png";
+    case CarrierFormat::Jpeg:
+        return upper ? "JPEG" : "jpeg";
     case CarrierFormat::Bmp:
         break;
     }
@@ -32,6 +35,12 @@ void WriteJson(const CCarrier& carrier, std::ostream& out)
     json.String(FormatName(carrier.Format(), false));
     json.Key("alpha");
     json.Bool(carrier.HasAlpha());
+    if (const JpegPicture* jpeg = carrier.Jpeg()) {
+        json.Key("jpeg_quality");
+        json.Int(EstimateJpegQuality(*jpeg));
+        json.Key("progressive");
+        json.Bool(jpeg->progressive);
+    }
     json.Key("width");
     json.Int(carrier.Width());
     json.Key("height");
@@ -81,6 +90,10 @@ void WritePlain(const CCarrier& carrier, std::ostream& out)
     // Only a PNG can be transparent.
     if (carrier.Format() == CarrierFormat::Png) {
         out << "Alpha:          " << (carrier.HasAlpha() ? "yes" : "no") << '\n';
+    }
+    if (const JpegPicture* jpeg = carrier.Jpeg()) {
+        out << "Quality:        " << EstimateJpegQuality(*jpeg) << " (estimated from the quantisation tables)\n"
+            << "Progressive:    " << (jpeg->progressive ? "yes" : "no") << '\n';
     }
     out << "Capacity:       " << carrier.Capacity() << " bytes\n"
         << "Items:          " << carrier.ItemCount() << '\n'

@@ -30,9 +30,10 @@ CBmpDialog::CBmpDialog(QWidget* parent) : QFileDialog(parent, tr("Open Bitmap Fi
 {
     setObjectName(QStringLiteral("bmpDialog"));
     setOption(QFileDialog::DontUseNativeDialog);
-    // Both carrier formats at first; each alone on request.
-    const QString allPictures = tr("All Pictures (*.bmp *.png)");
-    setNameFilters({tr("Bitmap File (*.bmp)"), tr("PNG Picture (*.png)"), allPictures});
+    // Every carrier format at first; each alone on request.
+    const QString allPictures = tr("All Pictures (*.bmp *.png *.jpg *.jpeg)");
+    setNameFilters(
+        {tr("Bitmap File (*.bmp)"), tr("PNG Picture (*.png)"), tr("JPEG Picture (*.jpg *.jpeg)"), allPictures});
     selectNameFilter(allPictures);
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFile);

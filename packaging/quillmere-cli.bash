@@ -12,7 +12,7 @@ declare -gA _quillmere_cli_options=(
     [hide]='-o --message --text --text-file --file --seal --stealth --payload-limit --password-file'
     [extract]='--item -o --force --password-file'
     [remove]='--item -o --password-file'
-    [convert]='-o'
+    [convert]='-o --keep-metadata'
     [seal]='--item -o --new-password-file --password-file'
 )
 # What follows an option that takes a value: "carrier" (a picture), "file"
@@ -29,7 +29,7 @@ declare -gA _quillmere_cli_values=(
     [--password-file]=file
     [--new-password-file]=file
 )
-declare -ga _quillmere_cli_carrier_extensions=(bmp png)
+declare -ga _quillmere_cli_carrier_extensions=(bmp png jpg jpeg)
 
 # Adds the folders and the files that start with $1 to COMPREPLY; with $2
 # set, only files whose extension (in any case) is one of the carrier

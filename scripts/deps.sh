@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    zlib1g-dev libssl-dev libspng-dev libsodium-dev
+    zlib1g-dev libssl-dev libspng-dev libsodium-dev libjpeg62-turbo-dev libjpeg-turbo-progs
     libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev libpng-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev fonts-dejavu-core
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n fonts-wqy-microhei

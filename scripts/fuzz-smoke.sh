@@ -12,7 +12,7 @@ build=build-fuzz
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_FUZZ=ON \
     -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF >/dev/null
-if ! cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_png fuzz_crypto fuzz_sealed fuzz_stealth fuzz_seeds >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j2 --target fuzz_loader fuzz_directory fuzz_png fuzz_jpeg fuzz_crypto fuzz_sealed fuzz_stealth fuzz_seeds >"$build/build.log" 2>&1; then
     tail -n 80 "$build/build.log"
     exit 1
 fi
@@ -38,11 +38,21 @@ for file in "$pngsuite"/*.png; do
     # The loader takes them too, behind an empty password: PNG reaches it by the signature.
     { printf '\000'; cat "$file"; } >"$seeds/loader/png-$(basename "$file")"
 done
+# The JPEG corpus, behind the harness's flag byte (any size, keep every marker).
+jpegs=tests/data/jpeg
+if [ ! -f "$jpegs/q75-420.jpg" ]; then
+    echo "fuzz-smoke: the JPEG corpus is missing from $jpegs" >&2
+    exit 1
+fi
+mkdir -p "$seeds/jpeg"
+for file in "$jpegs"/*.jpg; do
+    { printf '\003'; cat "$file"; } >"$seeds/jpeg/$(basename "$file")"
+done
 mkdir -p "$build/artifacts"
 
-declare -A max_len=([loader]=16384 [directory]=4096 [png]=16384 [crypto]=1024 [sealed]=4096 [stealth]=16384)
+declare -A max_len=([loader]=16384 [directory]=4096 [png]=16384 [jpeg]=32768 [crypto]=1024 [sealed]=4096 [stealth]=16384)
 status=0
-for target in loader directory png crypto sealed stealth; do
+for target in loader directory png jpeg crypto sealed stealth; do
     corpus=fuzz/corpus-run/$target # grows from run to run; not committed
     mkdir -p "$corpus"
     dirs=("$corpus" "$seeds/$target")

@@ -83,7 +83,7 @@ const char* CarrierErrorText(CarrierError error)
     case CarrierError::WriteFailed:
         return "writing the file failed";
     case CarrierError::UnsupportedFormat:
-        return "unsupported picture format: hidden items need a lossless BMP or PNG picture";
+        return "unsupported picture format: hidden items need a BMP, PNG or JPEG picture";
     case CarrierError::NotPng:
         return "not a PNG file";
     case CarrierError::PngBadHeader:
@@ -102,6 +102,24 @@ const char* CarrierErrorText(CarrierError error)
         return "the picture's stealth items are under another password: hiding under this one would destroy them";
     case CarrierError::PictureTooFlat:
         return "the picture is too flat to hide stealth items: too few of its bytes may change";
+    case CarrierError::JpegDamaged:
+        return "JPEG file is damaged: its coded data cannot be read whole";
+    case CarrierError::JpegPrecisionUnsupported:
+        return "only 8-bit JPEG pictures are supported (not 12 or 16 bits)";
+    case CarrierError::JpegColorUnsupported:
+        return "only greyscale and YCbCr JPEG pictures are supported (not CMYK, YCCK or RGB)";
+    case CarrierError::JpegCodingUnsupported:
+        return "arithmetic-coded and lossless JPEG pictures are not supported";
+    case CarrierError::JpegSamplingUnsupported:
+        return "this JPEG colour sampling is not supported";
+    case CarrierError::JpegTooManyScans:
+        return "JPEG picture has too many progressive scans (at most 500)";
+    case CarrierError::JpegMetadataTooLarge:
+        return "JPEG metadata is too large";
+    case CarrierError::JpegNeedsExactPixels:
+        return "hidden items in pixels cannot be saved as JPEG, which would change the pixels: save as PNG or BMP";
+    case CarrierError::JpegFromPixels:
+        return "a BMP or PNG picture cannot be saved as JPEG: only a JPEG picture is saved as JPEG";
     }
     return "unknown error";
 }

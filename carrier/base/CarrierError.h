@@ -50,7 +50,7 @@ enum class CarrierError
     FileLocked,           // another program is writing the carrier (its lock did not come free in time)
     WriteFailed,
     // Picture formats beside BMP.
-    UnsupportedFormat,   // a recognised picture format other than BMP and PNG (JPEG, GIF, WebP, ...)
+    UnsupportedFormat,   // a recognised picture format other than BMP, PNG and JPEG (GIF, WebP, ...)
     NotPng,              // no PNG signature
     PngBadHeader,        // IHDR missing, misplaced or with values the format does not allow
     PngDamaged,          // chunks out of order or invalid, image data missing or not inflatable
@@ -61,6 +61,16 @@ enum class CarrierError
     StealthUnlocked,        // classic or sealed items (or sealing) while a stealth payload is unlocked
     StealthPasswordDiffers, // a stealth item under another password than the unlocked payload's
     PictureTooFlat,         // too few bytes of the picture may change to carry the payload
+    // JPEG pictures.
+    JpegDamaged,              // markers or coded data that cannot be read whole (bad Huffman codes, ...)
+    JpegPrecisionUnsupported, // 12 or 16 bits per sample
+    JpegColorUnsupported,     // CMYK, YCCK, RGB or another component layout
+    JpegCodingUnsupported,    // arithmetic or lossless coding
+    JpegSamplingUnsupported,  // chroma sampled other than at full resolution under a usual luma sampling
+    JpegTooManyScans,         // more progressive scans than JPEG_MAX_SCANS
+    JpegMetadataTooLarge,     // APPn and COM markers beyond the reader's memory limits
+    JpegNeedsExactPixels,     // items in pixels saved as JPEG, whose pixels would not come back exact
+    JpegFromPixels,           // a BMP or PNG saved as JPEG: only a JPEG's own coefficients are written
 };
 
 [[nodiscard]] const char* CarrierErrorText(CarrierError error);

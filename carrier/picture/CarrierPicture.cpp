@@ -2,9 +2,12 @@
 
 #include "carrier/picture/PictureFormat.h"
 #include "carrier/picture/bmp/BmpWriter.h"
+#include "carrier/picture/jpeg/JpegReader.h"
+#include "carrier/picture/jpeg/JpegWriter.h"
 #include "carrier/picture/png/PngWriter.h"
 
 #include <cstdint>
+#include <new>
 #include <utility>
 
 namespace quillmere {
@@ -53,6 +56,7 @@ void AdoptPng(PngImage& png, CarrierPicture& picture)
     picture.pngMetadata = std::move(png.metadata);
     picture.pngBitDepth = png.fileBitDepth;
     picture.pngColorType = png.fileColorType;
+    picture.jpeg.reset();
 }
 
 void AdoptBmp(BmpImage& bmp, CarrierPicture& picture)
@@ -63,15 +67,68 @@ void AdoptBmp(BmpImage& bmp, CarrierPicture& picture)
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
+    picture.jpeg.reset();
 }
 
-// Reads with `readPng` or `readBmp` by what `sniffed` says the file is.
-template <typename ReadPngFn, typename ReadBmpFn>
-CarrierError ReadAs(PictureFormat sniffed, CarrierPicture& picture, ReadPngFn readPng, ReadBmpFn readBmp)
+// JFIF density as a BMP's pixels per metre, for a PNG's pHYs.
+std::int32_t JpegPelsPerMeter(std::uint8_t unit, std::uint16_t density)
+{
+    switch (unit) {
+    case 1: // per inch
+        return static_cast<std::int32_t>((density * 10000L + 127) / 254);
+    case 2: // per centimetre
+        return static_cast<std::int32_t>(density * 100L);
+    default:
+        return 0;
+    }
+}
+
+// A JPEG in memory: its coefficients, then its pixels for the buffer.
+CarrierError ReadJpegPicture(const std::uint8_t* data, std::size_t size, CarrierPicture& picture)
+{
+    auto jpeg = std::unique_ptr<JpegPicture>(new (std::nothrow) JpegPicture);
+    if (!jpeg) {
+        return CarrierError::OutOfMemory;
+    }
+    CarrierError read = ReadJpeg(data, size, *jpeg);
+    std::unique_ptr<std::uint8_t[]> pixels;
+    if (read == CarrierError::None) {
+        read = DecodeJpegPixels(data, size, *jpeg, pixels);
+    }
+    if (read != CarrierError::None) {
+        return read;
+    }
+    picture.format = CarrierFormat::Jpeg;
+    picture.image = BmpImage{};
+    picture.image.width = static_cast<std::int32_t>(jpeg->width);
+    picture.image.height = static_cast<std::int32_t>(jpeg->height);
+    picture.image.fileBitCount = jpeg->color == JpegColor::Gray ? 8 : 24;
+    if (jpeg->jfif && jpeg->xDensity > 0 && jpeg->yDensity > 0) {
+        picture.image.xPelsPerMeter = JpegPelsPerMeter(jpeg->densityUnit, jpeg->xDensity);
+        picture.image.yPelsPerMeter = JpegPelsPerMeter(jpeg->densityUnit, jpeg->yDensity);
+    }
+    // At most 2^28 pixels (the reader's limit): the size fits 32 bits.
+    picture.image.pixelSize = jpeg->width * jpeg->height * 3;
+    picture.image.pixels = std::move(pixels);
+    picture.alpha.reset();
+    picture.pngMetadata = PngMetadata{};
+    picture.pngBitDepth = 0;
+    picture.pngColorType = PngColorType::Rgb;
+    picture.jpeg = std::move(jpeg);
+    return CarrierError::None;
+}
+
+// Reads with `readPng`, `readJpeg` or `readBmp` by what `sniffed` says the file is.
+template <typename ReadPngFn, typename ReadJpegFn, typename ReadBmpFn>
+CarrierError ReadAs(PictureFormat sniffed, CarrierPicture& picture, ReadPngFn readPng, ReadJpegFn readJpeg,
+                    ReadBmpFn readBmp)
 {
     const CarrierError refused = CarrierFormatError(sniffed);
     if (refused != CarrierError::None) {
         return refused;
+    }
+    if (sniffed == PictureFormat::Jpeg) {
+        return readJpeg();
     }
     if (sniffed == PictureFormat::Png) {
         PngImage png;
@@ -109,23 +166,36 @@ PngPicture PngPictureFor(const CarrierPicture& picture, const std::uint8_t* pixe
 
 } // namespace
 
-CarrierFormat CarrierFormatForPath(const std::string& path)
+namespace {
+
+bool EndsWithIgnoringCase(const std::string& path, const char* suffix, std::size_t length)
 {
-    static const char kSuffix[] = ".png";
-    constexpr std::size_t kLength = sizeof kSuffix - 1;
-    if (path.size() < kLength) {
-        return CarrierFormat::Bmp;
+    if (path.size() < length) {
+        return false;
     }
-    for (std::size_t i = 0; i < kLength; ++i) {
-        char c = path[path.size() - kLength + i];
+    for (std::size_t i = 0; i < length; ++i) {
+        char c = path[path.size() - length + i];
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
-        if (c != kSuffix[i]) {
-            return CarrierFormat::Bmp;
+        if (c != suffix[i]) {
+            return false;
         }
     }
-    return CarrierFormat::Png;
+    return true;
+}
+
+} // namespace
+
+CarrierFormat CarrierFormatForPath(const std::string& path)
+{
+    if (EndsWithIgnoringCase(path, ".png", 4)) {
+        return CarrierFormat::Png;
+    }
+    if (EndsWithIgnoringCase(path, ".jpg", 4) || EndsWithIgnoringCase(path, ".jpeg", 5)) {
+        return CarrierFormat::Jpeg;
+    }
+    return CarrierFormat::Bmp;
 }
 
 CarrierError ReadCarrierPicture(const std::uint8_t* data, std::size_t size, CarrierPicture& picture)
@@ -133,6 +203,7 @@ CarrierError ReadCarrierPicture(const std::uint8_t* data, std::size_t size, Carr
     const PictureFormat sniffed = data != nullptr ? SniffPictureFormat(data, size) : PictureFormat::Unknown;
     return ReadAs(
         sniffed, picture, [&](PngImage& png) { return ReadPng(data, size, png); },
+        [&]() { return ReadJpegPicture(data, size, picture); },
         [&](BmpImage& bmp) { return ReadBmp(data, size, bmp); });
 }
 
@@ -150,6 +221,11 @@ CarrierError ReadCarrierPicture(CInputFile& file, CarrierPicture& picture)
     }
     return ReadAs(
         SniffPictureFormat(head, headSize), picture, [&](PngImage& png) { return ReadPngFile(file, png); },
+        [&]() {
+            std::vector<std::uint8_t> bytes;
+            const CarrierError read = ReadJpegFileBytes(file, bytes);
+            return read == CarrierError::None ? ReadJpegPicture(bytes.data(), bytes.size(), picture) : read;
+        },
         [&](BmpImage& bmp) { return ReadBmpFile(file, bmp); });
 }
 
@@ -159,6 +235,7 @@ std::uint64_t CarrierPictureFileSize(const CarrierPicture& picture, CarrierForma
     case CarrierFormat::Bmp:
         return Bmp24FileSize(picture.image.width, picture.image.height);
     case CarrierFormat::Png:
+    case CarrierFormat::Jpeg:
         break;
     }
     return 0;
@@ -175,6 +252,16 @@ bool WriteCarrierPicture(std::FILE* file, const CarrierPicture& picture, const s
         const CarrierError written = WritePngFile(file, PngPictureFor(picture, pixels, fromBmp));
         return written == CarrierError::None ? Succeed(error) : Fail(error, written);
     }
+    case CarrierFormat::Jpeg: {
+        std::vector<std::uint8_t> bytes;
+        if (!EncodeCarrierPicture(picture, pixels, format, bytes, error)) {
+            return false;
+        }
+        if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            return Fail(error, CarrierError::WriteFailed);
+        }
+        return Succeed(error);
+    }
     }
     return Fail(error, CarrierError::WriteFailed);
 }
@@ -188,6 +275,13 @@ bool EncodeCarrierPicture(const CarrierPicture& picture, const std::uint8_t* pix
     case CarrierFormat::Png: {
         PngMetadata fromBmp;
         const CarrierError encoded = EncodePng(PngPictureFor(picture, pixels, fromBmp), out);
+        return encoded == CarrierError::None ? Succeed(error) : Fail(error, encoded);
+    }
+    case CarrierFormat::Jpeg: {
+        if (picture.format != CarrierFormat::Jpeg || !picture.jpeg) {
+            return Fail(error, CarrierError::JpegFromPixels);
+        }
+        const CarrierError encoded = EncodeJpeg(*picture.jpeg, picture.jpegKeepAllMetadata, out);
         return encoded == CarrierError::None ? Succeed(error) : Fail(error, encoded);
     }
     }

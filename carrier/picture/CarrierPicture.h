@@ -1,8 +1,9 @@
 #pragma once
-// Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP and PNG codecs.
+// Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP, PNG and JPEG codecs.
 
 #include "carrier/base/CarrierError.h"
 #include "carrier/picture/bmp/BmpReader.h"
+#include "carrier/picture/jpeg/JpegPicture.h"
 #include "carrier/picture/png/PngReader.h"
 #include "platform/InputFile.h"
 
@@ -24,10 +25,13 @@ enum class CarrierFormat
 {
     Bmp, // read in 1, 4, 8, 16, 24 and 32 bits per pixel, written as uncompressed 24-bit BMP
     Png, // read in every colour type and depth, written as 8-bit RGB, or RGBA with transparency
+    // Read as its coefficients and as decoded pixels; written only from its
+    // own coefficients (a JPEG's pixels cannot hold hidden bits exactly).
+    Jpeg,
 };
 
 // The format a picture saved under `path` takes: PNG for a name ending in
-// ".png" (in any case), BMP for every other name.
+// ".png", JPEG for ".jpg" and ".jpeg" (in any case), BMP for every other name.
 [[nodiscard]] CarrierFormat CarrierFormatForPath(const std::string& path);
 
 // A carrier picture as read: its pixels in the buffer layout, its size and
@@ -51,13 +55,19 @@ struct CarrierPicture
     PngMetadata pngMetadata;
     std::uint8_t pngBitDepth = 0;
     PngColorType pngColorType = PngColorType::Rgb;
+    // JPEG only: the file's coefficients, which a JPEG is written back from,
+    // and whether that keeps every marker rather than the profile and
+    // orientation alone (JpegMetadata.h).
+    std::unique_ptr<JpegPicture> jpeg;
+    bool jpegKeepAllMetadata = false;
 };
 
 // Reads a whole picture file held in memory, in the format its signature
-// shows: PNG, or BMP (also for a file of no known kind, which the BMP reader
-// then refuses with its reason). A recognised format that cannot hold hidden
-// items (JPEG, GIF, WebP, ...) is UnsupportedFormat. On failure `picture` is
-// untouched.
+// shows: PNG, JPEG, or BMP (also for a file of no known kind, which the BMP
+// reader then refuses with its reason). A JPEG's pixels are decoded for the
+// buffer, its coefficients kept beside them. A recognised format that cannot
+// hold hidden items (GIF, WebP, ...) is UnsupportedFormat. On failure
+// `picture` is untouched.
 [[nodiscard]] CarrierError ReadCarrierPicture(const std::uint8_t* data, std::size_t size, CarrierPicture& picture);
 
 // The same from an opened regular file, judged by its headers before anything
@@ -69,7 +79,9 @@ struct CarrierPicture
 // reserved before a file is rewritten in place.
 [[nodiscard]] std::uint64_t CarrierPictureFileSize(const CarrierPicture& picture, CarrierFormat format);
 
-// Writes a picture of `picture`'s size with the pixel buffer `pixels` in `format`.
+// Writes a picture of `picture`'s size with the pixel buffer `pixels` in
+// `format`. JPEG is written from `picture`'s own coefficients, never from
+// `pixels`: a picture that was not a JPEG is refused (JpegFromPixels).
 [[nodiscard]] bool WriteCarrierPicture(std::FILE* file, const CarrierPicture& picture, const std::uint8_t* pixels,
                                        CarrierFormat format, CarrierError* error = nullptr);
 

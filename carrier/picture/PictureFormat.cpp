@@ -115,8 +115,8 @@ PictureFormat SniffPictureFormat(const std::uint8_t* data, std::size_t size)
 
 CarrierError CarrierFormatError(PictureFormat format)
 {
-    const bool loadable =
-        format == PictureFormat::Bmp || format == PictureFormat::Png || format == PictureFormat::Unknown;
+    const bool loadable = format == PictureFormat::Bmp || format == PictureFormat::Png ||
+                          format == PictureFormat::Jpeg || format == PictureFormat::Unknown;
     return loadable ? CarrierError::None : CarrierError::UnsupportedFormat;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP and PNG codecs.
+// Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP, PNG and JPEG codecs.
 
 #include "carrier/base/CarrierError.h"
 
@@ -8,15 +8,15 @@
 
 namespace quillmere {
 
-// What a file's first bytes say it is. Only BMP and PNG can carry hidden
-// items; the others are recognised so that a refusal can say why.
+// What a file's first bytes say it is. Only BMP, PNG and JPEG can carry
+// hidden items; the others are recognised so that a refusal can say why.
 enum class PictureFormat
 {
     Unknown,
     Bmp,
     Png,
-    // Recognised, never loaded.
     Jpeg,
+    // Recognised, never loaded.
     Gif,
     WebP,
     Tiff,
@@ -35,7 +35,7 @@ constexpr std::size_t PICTURE_SNIFF_BYTES = 64;
 [[nodiscard]] PictureFormat SniffPictureFormat(const std::uint8_t* data, std::size_t size);
 
 // UnsupportedFormat for a recognised format that cannot be a carrier; None
-// for BMP and PNG, and for Unknown: a file of no known kind is left to the
+// for BMP, PNG and JPEG, and for Unknown: a file of no known kind is left to the
 // BMP reader, which refuses it with its own reason.
 [[nodiscard]] CarrierError CarrierFormatError(PictureFormat format);
 

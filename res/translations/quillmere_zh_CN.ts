@@ -256,8 +256,12 @@
         <translation>颜色：64 位</translation>
     </message>
     <message>
-        <source>All Pictures (*.bmp *.png)</source>
-        <translation>所有图片 (*.bmp *.png)</translation>
+        <source>All Pictures (*.bmp *.png *.jpg *.jpeg)</source>
+        <translation>所有图片 (*.bmp *.png *.jpg *.jpeg)</translation>
+    </message>
+    <message>
+        <source>JPEG Picture (*.jpg *.jpeg)</source>
+        <translation>JPEG 图片 (*.jpg *.jpeg)</translation>
     </message>
     <message>
         <source>PNG Picture (*.png)</source>

@@ -1,6 +1,6 @@
 // Pictures are told apart by their first bytes, never by their names: a
-// JPEG, GIF, WebP, TIFF or HEIC saved under a .png name is still refused as
-// what it is, with the reason that hidden items need BMP or PNG.
+// GIF, WebP, TIFF or HEIC saved under a .png name is still refused as what it
+// is, with the reason that hidden items need BMP, PNG or JPEG.
 #include "carrier/picture/PictureFormat.h"
 #include "carrier/picture/png/PngReader.h"
 #include "tests/carrier/support/BmpFixture.h"
@@ -78,9 +78,10 @@ TEST(PictureFormat, SignaturesDecide)
 {
     for (const SniffCase& c : SniffCases()) {
         EXPECT_EQ(SniffPictureFormat(c.bytes.data(), c.bytes.size()), c.format) << c.what;
-        const CarrierError expected = (c.format == F::Bmp || c.format == F::Png || c.format == F::Unknown)
-                                          ? CarrierError::None
-                                          : CarrierError::UnsupportedFormat;
+        const CarrierError expected =
+            (c.format == F::Bmp || c.format == F::Png || c.format == F::Jpeg || c.format == F::Unknown)
+                ? CarrierError::None
+                : CarrierError::UnsupportedFormat;
         EXPECT_EQ(CarrierFormatError(c.format), expected) << c.what;
     }
     EXPECT_EQ(SniffPictureFormat(nullptr, 0), F::Unknown);
@@ -91,7 +92,7 @@ TEST(PictureFormat, NameDoesNotMatter)
 {
     test::TempDir dir;
     for (const SniffCase& c : SniffCases()) {
-        if (c.format == F::Png || c.format == F::Bmp || c.format == F::Unknown) {
+        if (c.format == F::Png || c.format == F::Bmp || c.format == F::Jpeg || c.format == F::Unknown) {
             continue;
         }
         const Bytes bytes = test::ReadFileBytes(dir.Write("holiday.png", c.bytes));
@@ -104,7 +105,7 @@ TEST(PictureFormat, NameDoesNotMatter)
     const Bytes png = test::ReadFileBytes(dir.Write("picture.jpg", test::SimpleRgbPng(16, 16)));
     EXPECT_EQ(SniffPictureFormat(png.data(), png.size()), F::Png);
     const std::string text = CarrierErrorText(CarrierError::UnsupportedFormat);
-    EXPECT_NE(text.find("lossless BMP or PNG"), std::string::npos) << text;
+    EXPECT_NE(text.find("BMP, PNG or JPEG"), std::string::npos) << text;
 }
 
 } // namespace

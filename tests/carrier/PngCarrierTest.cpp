@@ -348,8 +348,9 @@ TEST(PngCarrierTest, RefusalsKeepTheLoadedCarrier)
         Bytes bytes;
         CarrierError expected;
     } kCases[] = {
-        {"photo.png", jpeg, CarrierError::UnsupportedFormat},
-        {"photo.bmp", jpeg, CarrierError::UnsupportedFormat},
+        // A JPEG's header alone: read as the JPEG it is, whatever its name.
+        {"photo.png", jpeg, CarrierError::Truncated},
+        {"photo.bmp", jpeg, CarrierError::Truncated},
         {"anim.png", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, CarrierError::UnsupportedFormat},
         {"noise.png", Bytes(100, 0x11), CarrierError::NotBmp},
         {"cut.png", Bytes(png.begin(), png.end() - 20), CarrierError::Truncated},
@@ -371,7 +372,7 @@ TEST(PngCarrierTest, RefusalsKeepTheLoadedCarrier)
         EXPECT_EQ(carrier.Format(), CarrierFormat::Png);
     }
     EXPECT_STREQ(CarrierErrorText(CarrierError::UnsupportedFormat),
-                 "unsupported picture format: hidden items need a lossless BMP or PNG picture");
+                 "unsupported picture format: hidden items need a BMP, PNG or JPEG picture");
 }
 
 TEST(PngCarrierTest, FormatFollowsTheName)
@@ -384,7 +385,8 @@ TEST(PngCarrierTest, FormatFollowsTheName)
         {"out.png", CarrierFormat::Png},  {"OUT.PNG", CarrierFormat::Png}, {"dir.bmp/x.Png", CarrierFormat::Png},
         {".png", CarrierFormat::Png},     {"out.bmp", CarrierFormat::Bmp}, {"out.png.bmp", CarrierFormat::Bmp},
         {"out.pngx", CarrierFormat::Bmp}, {"png", CarrierFormat::Bmp},     {"outpng", CarrierFormat::Bmp},
-        {"out.jpg", CarrierFormat::Bmp},  {"", CarrierFormat::Bmp},
+        {"out.jpg", CarrierFormat::Jpeg}, {"", CarrierFormat::Bmp},        {"OUT.JPEG", CarrierFormat::Jpeg},
+        {"out.jpe", CarrierFormat::Bmp},  {"jpg", CarrierFormat::Bmp},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(CarrierFormatForPath(c.path), c.format) << c.path;

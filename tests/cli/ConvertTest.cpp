@@ -152,9 +152,7 @@ TEST_F(ConvertTest, RefusalsAndUsage)
          "--password-file"},
         {{"convert", "-o", m_dir.File("x.png")}, 1, "no carrier file given"},
         {{"convert", m_dir.File("missing.bmp"), "-o", m_dir.File("x.png")}, 2, "the file cannot be opened"},
-        {{"convert", m_dir.File("photo.png"), "-o", m_dir.File("x.bmp")},
-         2,
-         "unsupported picture format: hidden items need a lossless BMP or PNG picture"},
+        {{"convert", m_dir.File("photo.png"), "-o", m_dir.File("x.bmp")}, 2, "file is truncated"},
         {{"convert", m_dir.File("plain.bmp"), "-o", m_dir.File("nowhere/x.png")}, 5, "Error Saving File!"},
     };
     for (const auto& c : kCases) {
@@ -168,7 +166,7 @@ TEST_F(ConvertTest, RefusalsAndUsage)
 
     const auto help = test::CallCli({"convert", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("usage: quillmere-cli convert CARRIER -o OUT\n", 0), 0U) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: quillmere-cli convert CARRIER -o OUT [--keep-metadata]\n", 0), 0U) << help.out;
     EXPECT_EQ(help.out.find("--password-file"), std::string::npos) << "convert takes no password";
 }
 

@@ -162,11 +162,11 @@ TEST_F(InfoTest, UnreadableFilesFailWithReason)
 {
     ASSERT_TRUE(test::WriteIndexedPicture(m_dir.File("rle.bmp"), 16, 16, true));
     ASSERT_TRUE(test::WriteBytes(m_dir.File("text.bmp"), {'h', 'e', 'l', 'l', 'o'}));
-    // A JPEG under a PNG's name: judged by what it is, not by its name.
+    // A JPEG under a PNG's name: read as the JPEG it is (here cut short), whatever its name.
     ASSERT_TRUE(test::WriteBytes(m_dir.File("photo.png"), {0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}));
     ASSERT_TRUE(test::WriteBytes(m_dir.File("cut.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0}));
     const std::pair<std::string, std::string> cases[] = {
-        {m_dir.File("photo.png"), "unsupported picture format: hidden items need a lossless BMP or PNG picture"},
+        {m_dir.File("photo.png"), "file is truncated"},
         {m_dir.File("cut.png"), "truncated"},
         {m_dir.File("rle.bmp"), "RLE-compressed BMP is not supported"},
         {m_dir.File("missing.bmp"), "the file cannot be opened"},

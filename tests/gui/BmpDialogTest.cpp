@@ -487,9 +487,10 @@ private slots:
             QCOMPARE(d.windowTitle(), QStringLiteral("Open Bitmap File"));
             QCOMPARE(d.nameFilters(),
                      QStringList({QStringLiteral("Bitmap File (*.bmp)"), QStringLiteral("PNG Picture (*.png)"),
-                                  QStringLiteral("All Pictures (*.bmp *.png)")}));
-            // Both carrier formats show at first.
-            QCOMPARE(d.selectedNameFilter(), QStringLiteral("All Pictures (*.bmp *.png)"));
+                                  QStringLiteral("JPEG Picture (*.jpg *.jpeg)"),
+                                  QStringLiteral("All Pictures (*.bmp *.png *.jpg *.jpeg)")}));
+            // Every carrier format shows at first.
+            QCOMPARE(d.selectedNameFilter(), QStringLiteral("All Pictures (*.bmp *.png *.jpg *.jpeg)"));
             QCOMPARE(d.defaultSuffix(), QStringLiteral("bmp"));
             QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
             QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));

@@ -219,9 +219,10 @@ private slots:
     {
         CarrierFiles files;
         const QString path = files.Path(QStringLiteral("photo.png"));
-        QImage image(32, 32, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QVERIFY(image.save(path, "JPG"));
+        QFile gif(path);
+        QVERIFY(gif.open(QIODevice::WriteOnly));
+        QVERIFY(gif.write(QByteArray("GIF89a\x20\0\x20\0\0\0\0;", 14)) == 14);
+        gif.close();
         CCarrierDlg dlg;
         dlg.show();
         Prompt::QueueMessageAnswer(QMessageBox::Ok);

@@ -1,0 +1,141 @@
+// Loading a 4000 x 3000 JPEG's coefficients (baseline and progressive, made
+// in memory from photograph-like pixels at quality 90, 4:2:0) against the
+// library's jpeg_read_coefficients alone on the same file, measured in one
+// run; the ratio (of CPU time: the machines are shared) is printed at the end:
+//   ReadJpeg / (jpeg_read_coefficients with the library's default error handling)
+// The ratio covers the limits, the scan and marker bookkeeping and the copy
+// of the coefficients out of the library's arrays.
+#include "bench/BenchSupport.h"
+#include "carrier/picture/jpeg/JpegReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+using namespace quillmere;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr unsigned kWidth = 4000;
+constexpr unsigned kHeight = 3000;
+
+// Smooth shading plus noise of +-6 per sample: compresses like a camera picture.
+Bytes PhotoRgb()
+{
+    Bytes rgb(std::size_t{kWidth} * kHeight * 3);
+    std::mt19937 rng(7);
+    for (unsigned y = 0; y < kHeight; ++y) {
+        for (unsigned x = 0; x < kWidth; ++x) {
+            for (unsigned c = 0; c < 3; ++c) {
+                const double wave = 128 + 60 * std::sin(x * 0.013 + c) * std::cos(y * 0.011 - c) +
+                                    30 * std::sin((x + y) * 0.05 + c * 2);
+                const int value = static_cast<int>(wave) + static_cast<int>(rng() % 13) - 6;
+                rgb[(std::size_t{y} * kWidth + x) * 3 + c] = static_cast<std::uint8_t>(value < 0     ? 0
+                                                                                       : value > 255 ? 255
+                                                                                                     : value);
+            }
+        }
+    }
+    return rgb;
+}
+
+Bytes Encode(const Bytes& rgb, bool progressive)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = kWidth;
+    cinfo.image_height = kHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<std::uint8_t*>(rgb.data()) + std::size_t{cinfo.next_scanline} * kWidth * 3;
+        (void)jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+const Bytes& File(int progressive)
+{
+    static const Bytes rgb = PhotoRgb();
+    static const Bytes files[2] = {Encode(rgb, false), Encode(rgb, true)};
+    return files[progressive];
+}
+
+void BM_ReadJpeg(benchmark::State& state)
+{
+    const Bytes& file = File(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        JpegPicture picture;
+        if (ReadJpeg(file.data(), file.size(), picture) != CarrierError::None) {
+            state.SkipWithError("the file was refused");
+            return;
+        }
+        benchmark::DoNotOptimize(picture.components[0].Block(0, 0));
+    }
+}
+BENCHMARK(BM_ReadJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibraryReadCoefficients(benchmark::State& state)
+{
+    const Bytes& file = File(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr error;
+        cinfo.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+        (void)jpeg_read_header(&cinfo, TRUE);
+        jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+        benchmark::DoNotOptimize(arrays);
+        (void)jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+    }
+}
+BENCHMARK(BM_LibraryReadCoefficients)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public bench::CRatioReporter
+{
+public:
+    RatioReporter() : CRatioReporter(Clock::Cpu) {}
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const char* kinds[] = {"baseline", "progressive"};
+        for (int k = 0; k < 2; ++k) {
+            const std::string arg = "/" + std::to_string(k);
+            Print(std::string("ReadJpeg ") + kinds[k] + " / jpeg_read_coefficients", Get("BM_ReadJpeg" + arg),
+                  Get("BM_LibraryReadCoefficients" + arg));
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RatioReporter reporter;
+    return bench::RunWithReporter(argc, argv, reporter);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP, PNG and JPEG codecs.
+
+#include "carrier/picture/jpeg/JpegPicture.h"
+
+namespace quillmere {
+
+// Whether every coefficient is one an encoder writes back as it is: within
+// the coding's range (DC from -1024 to 1023, AC from -1023 to 1023) and, in a
+// progressive picture, at a position some scan of its component carried,
+// with no bits below the last point transform there. Damaged coded data can
+// put a coefficient outside its scan's band without the library noticing;
+// such a picture would not come back the same from a re-save.
+[[nodiscard]] bool CoefficientsWritable(const JpegPicture& picture);
+
+} // namespace quillmere

@@ -1,0 +1,685 @@
+// libjpeg through its coefficient interface, its errors contained.
+//
+// The library ends a failed call with longjmp back to the setjmp of the
+// function that called it. Everything between those two points is either the
+// library's C code or the plain callbacks below, and each function here that
+// calls setjmp keeps its state in a context struct of plain types reached by
+// pointer, so no destructor is skipped and no local is read after a jump.
+// Allocations the caller owns (vectors) happen in helpers that catch
+// bad_alloc and run while the library is not on the stack.
+#include "carrier/picture/jpeg/JpegLib.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace quillmere {
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub; // first: the library's err pointer is cast back to this
+    std::jmp_buf jump;
+    CarrierError reason;
+};
+
+[[noreturn]] void FailWith(j_common_ptr cinfo, CarrierError reason)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    manager->reason = reason;
+    std::longjmp(manager->jump, 1);
+}
+
+CarrierError ReasonOf(int code)
+{
+    switch (code) {
+    case JERR_BAD_PRECISION:
+        return CarrierError::JpegPrecisionUnsupported;
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_NOT_COMPILED:
+    case JERR_ARITH_NOTIMPL:
+        return CarrierError::JpegCodingUnsupported;
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_BAD_J_COLORSPACE:
+        return CarrierError::JpegColorUnsupported;
+    case JERR_OUT_OF_MEMORY:
+        return CarrierError::OutOfMemory;
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+        return CarrierError::TooLarge;
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF:
+        return CarrierError::Truncated;
+    default:
+        return CarrierError::JpegDamaged;
+    }
+}
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    FailWith(cinfo, ReasonOf(cinfo->err->msg_code));
+}
+
+// Level -1 is a warning about the data: the library would go on with zeros
+// or skipped bytes where the file is damaged. Only notes on the header's
+// conventions are let pass.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0) {
+        return; // trace messages
+    }
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) {
+        return;
+    }
+    FailWith(cinfo, code == JWRN_JPEG_EOF ? CarrierError::Truncated : CarrierError::JpegDamaged);
+}
+
+void OutputMessage(j_common_ptr /*cinfo*/) {}
+
+void InstallErrorManager(ErrorManager& manager)
+{
+    jpeg_std_error(&manager.pub);
+    manager.pub.error_exit = ErrorExit;
+    manager.pub.emit_message = EmitMessage;
+    manager.pub.output_message = OutputMessage;
+    manager.reason = CarrierError::None;
+}
+
+// A kept APPn or COM marker, in the library's image pool (freed with it).
+struct SavedMarker
+{
+    SavedMarker* next;
+    std::uint8_t code;
+    std::size_t length;
+    std::uint8_t* data;
+};
+
+struct ReadContext
+{
+    ErrorManager error;
+    jpeg_decompress_struct cinfo;
+    jpeg_progress_mgr progress;
+    const JpegLimits* limits;
+    std::uint32_t maxScans;
+    std::size_t maxMetadataBytes;
+    // Reading coefficients: scans and markers are recorded.
+    bool recordScans;
+    JpegScan* scans; // maxScans entries, in the image pool
+    std::uint32_t scanCount;
+    int lastScan;
+    bool keepMarkers;
+    std::size_t metadataBytes;
+    SavedMarker* firstMarker;
+    SavedMarker* lastMarker;
+};
+
+ReadContext* ContextOf(j_decompress_ptr cinfo)
+{
+    return static_cast<ReadContext*>(cinfo->client_data);
+}
+
+// Called as each scan starts and after each row of blocks: a new scan number
+// is a new scan, counted against the limit.
+void Progress(j_common_ptr common)
+{
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    ReadContext* context = ContextOf(cinfo);
+    if (cinfo->input_scan_number == context->lastScan) {
+        return;
+    }
+    context->lastScan = cinfo->input_scan_number;
+    if (context->scanCount >= context->maxScans) {
+        FailWith(common, CarrierError::JpegTooManyScans);
+    }
+    if (context->recordScans && context->scans != nullptr) {
+        JpegScan& scan = context->scans[context->scanCount];
+        scan.components = {};
+        scan.componentCount = static_cast<std::uint8_t>(cinfo->comps_in_scan);
+        for (int i = 0; i < cinfo->comps_in_scan && i < 4; ++i) {
+            scan.components[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(cinfo->cur_comp_info[i]->component_index);
+        }
+        scan.ss = static_cast<std::uint8_t>(cinfo->Ss);
+        scan.se = static_cast<std::uint8_t>(cinfo->Se);
+        scan.ah = static_cast<std::uint8_t>(cinfo->Ah);
+        scan.al = static_cast<std::uint8_t>(cinfo->Al);
+    }
+    ++context->scanCount;
+}
+
+int NextByte(j_decompress_ptr cinfo)
+{
+    jpeg_source_mgr* source = cinfo->src;
+    if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(cinfo)) {
+        FailWith(reinterpret_cast<j_common_ptr>(cinfo), CarrierError::Truncated);
+    }
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+// APPn and COM markers, read here rather than by the library so that their
+// memory, all together, is held to the limit before it is spent.
+boolean ProcessMarker(j_decompress_ptr cinfo)
+{
+    ReadContext* context = ContextOf(cinfo);
+    auto* common = reinterpret_cast<j_common_ptr>(cinfo);
+    const int high = NextByte(cinfo);
+    const std::size_t declared = static_cast<std::size_t>(high) << 8 | static_cast<std::size_t>(NextByte(cinfo));
+    if (declared < 2) {
+        FailWith(common, CarrierError::JpegDamaged);
+    }
+    const std::size_t length = declared - 2;
+    // Each marker also costs its record: a flood of empty ones counts too.
+    const std::size_t cost = length + sizeof(SavedMarker);
+    if (context->maxMetadataBytes - context->metadataBytes < cost) {
+        FailWith(common, CarrierError::JpegMetadataTooLarge);
+    }
+    context->metadataBytes += cost;
+    if (!context->keepMarkers) {
+        for (std::size_t i = 0; i < length; ++i) {
+            (void)NextByte(cinfo);
+        }
+        return TRUE;
+    }
+    auto* marker = static_cast<SavedMarker*>(cinfo->mem->alloc_small(common, JPOOL_IMAGE, sizeof(SavedMarker)));
+    marker->next = nullptr;
+    marker->code = static_cast<std::uint8_t>(cinfo->unread_marker);
+    marker->length = length;
+    marker->data = static_cast<std::uint8_t*>(cinfo->mem->alloc_large(common, JPOOL_IMAGE, length > 0 ? length : 1));
+    jpeg_source_mgr* source = cinfo->src;
+    std::size_t copied = 0;
+    while (copied < length) {
+        if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(cinfo)) {
+            FailWith(common, CarrierError::Truncated);
+        }
+        const std::size_t take = source->bytes_in_buffer < length - copied ? source->bytes_in_buffer : length - copied;
+        std::memcpy(marker->data + copied, source->next_input_byte, take);
+        source->next_input_byte += take;
+        source->bytes_in_buffer -= take;
+        copied += take;
+    }
+    if (context->lastMarker != nullptr) {
+        context->lastMarker->next = marker;
+    } else {
+        context->firstMarker = marker;
+    }
+    context->lastMarker = marker;
+    return TRUE;
+}
+
+void PrepareRead(ReadContext& context, const std::uint8_t* data, std::size_t size, const JpegLimits& limits)
+{
+    const JpegLimits defaults;
+    context.limits = &limits;
+    context.maxScans = limits.maxScans < defaults.maxScans ? limits.maxScans : defaults.maxScans;
+    context.maxMetadataBytes =
+        limits.maxMetadataBytes < defaults.maxMetadataBytes ? limits.maxMetadataBytes : defaults.maxMetadataBytes;
+    context.recordScans = false;
+    context.scans = nullptr;
+    context.scanCount = 0;
+    context.lastScan = 0;
+    context.keepMarkers = false;
+    context.metadataBytes = 0;
+    context.firstMarker = nullptr;
+    context.lastMarker = nullptr;
+    context.cinfo.client_data = &context;
+    context.progress.progress_monitor = Progress;
+    context.cinfo.progress = &context.progress;
+    jpeg_mem_src(&context.cinfo, data, static_cast<unsigned long>(size));
+    jpeg_set_marker_processor(&context.cinfo, JPEG_COM, ProcessMarker);
+    // APP0 (JFIF) and APP14 (Adobe) stay with the library: they say how the
+    // colours are coded, and the writer writes its own.
+    for (int code = JPEG_APP0 + 1; code <= JPEG_APP0 + 15; ++code) {
+        if (code != JPEG_APP0 + 14) {
+            jpeg_set_marker_processor(&context.cinfo, code, ProcessMarker);
+        }
+    }
+}
+
+std::uint32_t CeilDiv(std::uint64_t a, std::uint64_t b)
+{
+    return static_cast<std::uint32_t>((a + b - 1) / b);
+}
+
+// The header as far as this reader accepts it: 8-bit Huffman-coded
+// greyscale or YCbCr in the usual samplings, of a size within the limits,
+// in a file long enough to hold that many blocks.
+CarrierError JudgeHeader(const jpeg_decompress_struct& cinfo, std::size_t fileSize, const JpegLimits& limits)
+{
+    const JpegLimits defaults;
+    if (cinfo.data_precision != 8) {
+        return CarrierError::JpegPrecisionUnsupported;
+    }
+    if (cinfo.arith_code) {
+        return CarrierError::JpegCodingUnsupported;
+    }
+    const bool gray = cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    const bool ycc = cinfo.num_components == 3 && cinfo.jpeg_color_space == JCS_YCbCr;
+    if (!gray && !ycc) {
+        return CarrierError::JpegColorUnsupported;
+    }
+    if (ycc) {
+        const jpeg_component_info* c = cinfo.comp_info;
+        const bool lumaUsual = (c[0].h_samp_factor == 1 || c[0].h_samp_factor == 2 || c[0].h_samp_factor == 4) &&
+                               (c[0].v_samp_factor == 1 || c[0].v_samp_factor == 2);
+        const bool chromaFull =
+            c[1].h_samp_factor == 1 && c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1;
+        if (!lumaUsual || !chromaFull) {
+            return CarrierError::JpegSamplingUnsupported;
+        }
+    }
+    const std::uint32_t minSide = limits.minSide;
+    if (cinfo.image_width < minSide || cinfo.image_height < minSide) {
+        return CarrierError::TooSmall;
+    }
+    const std::uint64_t maxPixels = limits.maxPixels < defaults.maxPixels ? limits.maxPixels : defaults.maxPixels;
+    // Both sides are below 2^16 in a JPEG: no overflow.
+    if (std::uint64_t{cinfo.image_width} * cinfo.image_height > maxPixels) {
+        return CarrierError::TooLarge;
+    }
+    // Each block codes at least its DC difference, in at least one bit, so a
+    // file holds at least one byte per eight blocks; a few bytes declaring a
+    // huge picture are refused before its coefficients are allocated.
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const std::uint32_t w = CeilDiv(std::uint64_t{cinfo.image_width} * static_cast<unsigned>(c.h_samp_factor),
+                                        static_cast<unsigned>(cinfo.max_h_samp_factor));
+        const std::uint32_t h = CeilDiv(std::uint64_t{cinfo.image_height} * static_cast<unsigned>(c.v_samp_factor),
+                                        static_cast<unsigned>(cinfo.max_v_samp_factor));
+        blocks += std::uint64_t{CeilDiv(w, 8)} * CeilDiv(h, 8);
+    }
+    if (std::uint64_t{fileSize} * 8 < blocks) {
+        return CarrierError::Truncated;
+    }
+    return CarrierError::None;
+}
+
+bool SizeRows(JpegComponent& component) noexcept
+{
+    try {
+        component.rows.assign(component.heightInBlocks, nullptr);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool KeepMarkers(const SavedMarker* first, std::vector<JpegMarker>& markers) noexcept
+{
+    try {
+        for (const SavedMarker* m = first; m != nullptr; m = m->next) {
+            JpegMarker marker;
+            marker.code = m->code;
+            marker.data.assign(m->data, m->data + m->length);
+            markers.push_back(std::move(marker));
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool KeepScans(const JpegScan* scans, std::uint32_t count, std::vector<JpegScan>& out) noexcept
+{
+    try {
+        out.assign(scans, scans + count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The header's values into `picture`, its components without coefficients yet.
+void TakeHeader(const jpeg_decompress_struct& cinfo, JpegPicture& picture)
+{
+    picture.width = cinfo.image_width;
+    picture.height = cinfo.image_height;
+    picture.color = cinfo.num_components == 1 ? JpegColor::Gray : JpegColor::YCbCr;
+    picture.progressive = cinfo.progressive_mode != 0;
+    picture.restartInterval = static_cast<std::uint16_t>(cinfo.restart_interval);
+    for (std::size_t t = 0; t < 4; ++t) {
+        const JQUANT_TBL* table = cinfo.quant_tbl_ptrs[t];
+        picture.quantTablePresent[t] = table != nullptr;
+        if (table != nullptr) {
+            for (std::size_t k = 0; k < 64; ++k) {
+                picture.quantTables[t][k] = table->quantval[k];
+            }
+        }
+    }
+    picture.jfif = cinfo.saw_JFIF_marker != 0;
+    picture.densityUnit = cinfo.density_unit;
+    picture.xDensity = cinfo.X_density;
+    picture.yDensity = cinfo.Y_density;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        JpegComponent component;
+        component.id = static_cast<std::uint8_t>(c.component_id);
+        component.hSampling = static_cast<std::uint8_t>(c.h_samp_factor);
+        component.vSampling = static_cast<std::uint8_t>(c.v_samp_factor);
+        component.quantTable = static_cast<std::uint8_t>(c.quant_tbl_no);
+        component.widthInBlocks = c.width_in_blocks;
+        component.heightInBlocks = c.height_in_blocks;
+        picture.components[static_cast<std::size_t>(i)] = std::move(component);
+    }
+}
+
+bool SizeComponents(JpegPicture& picture, int count) noexcept
+{
+    try {
+        picture.components.resize(static_cast<std::size_t>(count));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The body of JpegLibReadCoefficients past setjmp: jumps out on any failure.
+CarrierError ReadCoefficientsBody(ReadContext& context, std::size_t size, JpegPicture& picture)
+{
+    jpeg_decompress_struct& cinfo = context.cinfo;
+    auto* common = reinterpret_cast<j_common_ptr>(&cinfo);
+    context.scans = static_cast<JpegScan*>(
+        cinfo.mem->alloc_small(common, JPOOL_IMAGE, sizeof(JpegScan) * (context.maxScans > 0 ? context.maxScans : 1)));
+    (void)jpeg_read_header(&cinfo, TRUE);
+    const CarrierError judged = JudgeHeader(cinfo, size, *context.limits);
+    if (judged != CarrierError::None) {
+        return judged;
+    }
+    if (!SizeComponents(picture, cinfo.num_components)) {
+        return CarrierError::OutOfMemory;
+    }
+    TakeHeader(cinfo, picture);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+    // The arrays stay where the library put them, whole in memory (it has no
+    // backing store): their rows are the picture's, and the library's object
+    // lives on with them, never finished, which would free them.
+    for (std::size_t i = 0; i < picture.components.size(); ++i) {
+        JpegComponent& component = picture.components[i];
+        if (!SizeRows(component)) {
+            return CarrierError::OutOfMemory;
+        }
+        for (JDIMENSION row = 0; row < component.heightInBlocks; ++row) {
+            JBLOCKARRAY blocks = cinfo.mem->access_virt_barray(common, arrays[i], row, 1, FALSE);
+            component.rows[row] = blocks[0][0];
+        }
+    }
+    if (!KeepScans(context.scans, context.scanCount, picture.scans) ||
+        !KeepMarkers(context.firstMarker, picture.markers)) {
+        return CarrierError::OutOfMemory;
+    }
+    return CarrierError::None;
+}
+
+static_assert(sizeof(JCOEF) == sizeof(std::int16_t), "the library's rows are the picture's");
+
+CarrierError DecodePixelsBody(ReadContext& context, std::uint32_t width, std::uint32_t height, std::uint8_t* pixels)
+{
+    jpeg_decompress_struct& cinfo = context.cinfo;
+    (void)jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width != width || cinfo.image_height != height) {
+        return CarrierError::JpegDamaged;
+    }
+    cinfo.out_color_space = JCS_EXT_BGR;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.do_fancy_upsampling = TRUE;
+    (void)jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t{width} * 3;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels + std::size_t{height - 1 - cinfo.output_scanline} * stride;
+        (void)jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    (void)jpeg_finish_decompress(&cinfo);
+    return CarrierError::None;
+}
+
+} // namespace
+
+// A read picture's coefficients: the library's object that holds them.
+struct JpegStorage
+{
+    ReadContext context;
+    bool created = false;
+};
+
+void JpegStorageRelease::operator()(JpegStorage* storage) const noexcept
+{
+    if (storage != nullptr && storage->created) {
+        jpeg_destroy_decompress(&storage->context.cinfo);
+    }
+    delete storage;
+}
+
+namespace {
+
+// The setjmp of a read. Everything the library changes lives in `storage`
+// and `picture`, which belong to the caller: no object local to this frame
+// is changed between setjmp and a jump back. A read of coefficients leaves
+// the library's object alive in `storage` (its arrays are the picture's).
+CarrierError ReadProtected(JpegStorage& storage, const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
+                           JpegPicture* picture, std::uint32_t width, std::uint32_t height, std::uint8_t* pixels)
+{
+    ReadContext& context = storage.context;
+    context.cinfo.err = jpeg_std_error(&context.error.pub);
+    InstallErrorManager(context.error);
+    if (setjmp(context.error.jump) != 0) {
+        jpeg_destroy_decompress(&context.cinfo);
+        storage.created = false;
+        return context.error.reason;
+    }
+    jpeg_create_decompress(&context.cinfo);
+    storage.created = true;
+    PrepareRead(context, data, size, limits);
+    context.recordScans = picture != nullptr;
+    context.keepMarkers = picture != nullptr;
+    const CarrierError result = picture != nullptr ? ReadCoefficientsBody(context, size, *picture)
+                                                   : DecodePixelsBody(context, width, height, pixels);
+    if (result != CarrierError::None || picture == nullptr) {
+        jpeg_destroy_decompress(&context.cinfo);
+        storage.created = false;
+    }
+    return result;
+}
+
+} // namespace
+
+CarrierError JpegLibReadCoefficients(const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
+                                     JpegPicture& picture)
+{
+    if (data == nullptr || size < 2) {
+        return CarrierError::Truncated;
+    }
+    JpegPicture read;
+    read.storage.reset(new (std::nothrow) JpegStorage);
+    if (!read.storage) {
+        return CarrierError::OutOfMemory;
+    }
+    const CarrierError result = ReadProtected(*read.storage, data, size, limits, &read, 0, 0, nullptr);
+    if (result == CarrierError::None) {
+        picture = std::move(read);
+    }
+    return result;
+}
+
+CarrierError JpegLibDecodePixels(const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
+                                 std::uint32_t width, std::uint32_t height, std::uint8_t* pixels)
+{
+    if (data == nullptr || size < 2 || pixels == nullptr) {
+        return CarrierError::Truncated;
+    }
+    JpegStorage storage;
+    return ReadProtected(storage, data, size, limits, nullptr, width, height, pixels);
+}
+
+namespace {
+
+struct WriteContext
+{
+    ErrorManager error;
+    jpeg_compress_struct cinfo;
+    unsigned char* buffer; // the library's output, malloc'ed by it
+    unsigned long bufferSize;
+};
+
+CarrierError WriteBody(WriteContext& context, const JpegPicture& picture, const std::vector<JpegMarker>& markers,
+                       bool ownScans)
+{
+    jpeg_compress_struct& cinfo = context.cinfo;
+    auto* common = reinterpret_cast<j_common_ptr>(&cinfo);
+    const bool gray = picture.color == JpegColor::Gray;
+    const std::size_t count = picture.components.size();
+    if (count != (gray ? 1U : 3U)) {
+        return CarrierError::WriteFailed;
+    }
+    jpeg_mem_dest(&cinfo, &context.buffer, &context.bufferSize);
+    cinfo.image_width = picture.width;
+    cinfo.image_height = picture.height;
+    cinfo.input_components = static_cast<int>(count);
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_YCbCr;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, gray ? JCS_GRAYSCALE : JCS_YCbCr);
+    for (std::size_t t = 0; t < 4; ++t) {
+        if (!picture.quantTablePresent[t]) {
+            continue;
+        }
+        if (cinfo.quant_tbl_ptrs[t] == nullptr) {
+            cinfo.quant_tbl_ptrs[t] = jpeg_alloc_quant_table(common);
+        }
+        for (std::size_t k = 0; k < 64; ++k) {
+            cinfo.quant_tbl_ptrs[t]->quantval[k] = picture.quantTables[t][k];
+        }
+        cinfo.quant_tbl_ptrs[t]->sent_table = FALSE;
+    }
+    jvirt_barray_ptr arrays[4] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        const JpegComponent& component = picture.components[i];
+        if (component.quantTable >= 4 || !picture.quantTablePresent[component.quantTable]) {
+            return CarrierError::WriteFailed;
+        }
+        jpeg_component_info& info = cinfo.comp_info[i];
+        info.component_id = component.id;
+        info.h_samp_factor = component.hSampling;
+        info.v_samp_factor = component.vSampling;
+        info.quant_tbl_no = component.quantTable;
+        // Rounded up to whole MCUs: the library reads a component's blocks
+        // by rows of sampling-factor blocks.
+        const JDIMENSION columns = (component.widthInBlocks + component.hSampling - 1) / component.hSampling *
+                                   static_cast<JDIMENSION>(component.hSampling);
+        const JDIMENSION rows = (component.heightInBlocks + component.vSampling - 1) / component.vSampling *
+                                static_cast<JDIMENSION>(component.vSampling);
+        arrays[i] = cinfo.mem->request_virt_barray(common, JPOOL_IMAGE, TRUE, columns, rows, component.vSampling);
+    }
+    cinfo.optimize_coding = TRUE;
+    cinfo.restart_interval = picture.restartInterval;
+    cinfo.write_JFIF_header = picture.jfif ? TRUE : FALSE;
+    cinfo.density_unit = picture.densityUnit;
+    cinfo.X_density = picture.xDensity;
+    cinfo.Y_density = picture.yDensity;
+    cinfo.write_Adobe_marker = FALSE;
+    if (picture.progressive) {
+        if (ownScans && !picture.scans.empty()) {
+            auto* script = static_cast<jpeg_scan_info*>(
+                cinfo.mem->alloc_small(common, JPOOL_PERMANENT, sizeof(jpeg_scan_info) * picture.scans.size()));
+            for (std::size_t s = 0; s < picture.scans.size(); ++s) {
+                const JpegScan& scan = picture.scans[s];
+                script[s].comps_in_scan = scan.componentCount;
+                for (std::size_t c = 0; c < 4; ++c) {
+                    script[s].component_index[c] = scan.components[c];
+                }
+                script[s].Ss = scan.ss;
+                script[s].Se = scan.se;
+                script[s].Ah = scan.ah;
+                script[s].Al = scan.al;
+            }
+            cinfo.scan_info = script;
+            cinfo.num_scans = static_cast<int>(picture.scans.size());
+        } else {
+            jpeg_simple_progression(&cinfo);
+        }
+    }
+    jpeg_write_coefficients(&cinfo, arrays);
+    for (std::size_t i = 0; i < count; ++i) {
+        const JpegComponent& component = picture.components[i];
+        const std::size_t rowValues = std::size_t{component.widthInBlocks} * 64;
+        for (JDIMENSION row = 0; row < component.heightInBlocks; ++row) {
+            JBLOCKARRAY blocks = cinfo.mem->access_virt_barray(common, arrays[i], row, 1, TRUE);
+            std::memcpy(blocks[0][0], component.Block(row, 0), rowValues * sizeof(JCOEF));
+        }
+    }
+    for (const JpegMarker& marker : markers) {
+        if (marker.data.size() > 65533) {
+            return CarrierError::WriteFailed;
+        }
+        jpeg_write_marker(&cinfo, marker.code, marker.data.data(), static_cast<unsigned>(marker.data.size()));
+    }
+    jpeg_finish_compress(&cinfo);
+    return CarrierError::None;
+}
+
+bool CopyOut(const unsigned char* buffer, unsigned long size, std::vector<std::uint8_t>& out) noexcept
+{
+    try {
+        out.assign(buffer, buffer + size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The setjmp of a write, as ReadProtected: the library changes only the
+// caller's `context`.
+CarrierError WriteProtected(WriteContext& context, const JpegPicture& picture, const std::vector<JpegMarker>& markers,
+                            bool ownScans)
+{
+    context.cinfo.err = jpeg_std_error(&context.error.pub);
+    InstallErrorManager(context.error);
+    if (setjmp(context.error.jump) != 0) {
+        jpeg_destroy_compress(&context.cinfo);
+        // A write fails only on what it was given, never on a file.
+        return context.error.reason == CarrierError::OutOfMemory ? CarrierError::OutOfMemory
+                                                                 : CarrierError::WriteFailed;
+    }
+    jpeg_create_compress(&context.cinfo);
+    const CarrierError result = WriteBody(context, picture, markers, ownScans);
+    jpeg_destroy_compress(&context.cinfo);
+    return result;
+}
+
+CarrierError WriteOnce(const JpegPicture& picture, const std::vector<JpegMarker>& markers, bool ownScans,
+                       std::vector<std::uint8_t>& out)
+{
+    WriteContext context;
+    context.buffer = nullptr;
+    context.bufferSize = 0;
+    CarrierError result = WriteProtected(context, picture, markers, ownScans);
+    if (result == CarrierError::None && !CopyOut(context.buffer, context.bufferSize, out)) {
+        result = CarrierError::OutOfMemory;
+    }
+    std::free(context.buffer);
+    return result;
+}
+
+} // namespace
+
+CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
+                                      std::vector<std::uint8_t>& out)
+{
+    const CarrierError written = WriteOnce(picture, markers, true, out);
+    // A decoder takes a progression that leaves coefficients out; the
+    // encoder insists on a complete one, so such a picture gets the
+    // library's own progression (the same coefficients).
+    if (written == CarrierError::WriteFailed && picture.progressive) {
+        return WriteOnce(picture, markers, false, out);
+    }
+    return written;
+}
+
+} // namespace quillmere

@@ -1,0 +1,38 @@
+#pragma once
+// Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP, PNG and JPEG codecs.
+
+#include "carrier/base/CarrierError.h"
+#include "carrier/picture/jpeg/JpegPicture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quillmere {
+
+// The only calls into libjpeg. The library reports errors by longjmp, so
+// these functions keep every object the library can jump over trivially
+// destructible, catch the jump where they called setjmp, and return the
+// reason. Every warning the library gives about the coded data (bad Huffman
+// codes, data cut short, scans out of order) fails the read: a picture whose
+// coefficients are not all there is never loaded.
+
+// Reads the header, judges it against `limits` (before the coefficients are
+// allocated), then every scan; fills `picture` (only on success).
+[[nodiscard]] CarrierError JpegLibReadCoefficients(const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
+                                                   JpegPicture& picture);
+
+// Decodes the pixels with the library's default decompression (accurate
+// integer IDCT, fancy upsampling) into `pixels`: width x height x 3 bytes,
+// rows bottom row first, each pixel blue, green, red; greyscale as three
+// equal values. The file must have the size given (as read before).
+[[nodiscard]] CarrierError JpegLibDecodePixels(const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
+                                               std::uint32_t width, std::uint32_t height, std::uint8_t* pixels);
+
+// Encodes `picture`'s coefficients with optimised Huffman tables, then the
+// markers given, into `out`. A progressive picture is written with its own
+// scans.
+[[nodiscard]] CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
+                                                    std::vector<std::uint8_t>& out);
+
+} // namespace quillmere

@@ -1,0 +1,26 @@
+#pragma once
+// Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP, PNG and JPEG codecs.
+
+#include "carrier/picture/jpeg/JpegPicture.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillmere {
+
+// The orientation an Exif block (an APP1 payload starting "Exif\0\0") gives
+// its picture, 1 to 8; none when the block has no valid orientation tag.
+[[nodiscard]] std::optional<std::uint16_t> ExifOrientation(const std::vector<std::uint8_t>& app1);
+
+// An APP1 payload holding an Exif block with the orientation tag alone.
+[[nodiscard]] std::vector<std::uint8_t> MinimalExifBlock(std::uint16_t orientation);
+
+// The markers a saved JPEG carries: every marker read when `keepAll`;
+// otherwise only the ICC profile's chunks and, from the first Exif block
+// that has one, the orientation in a minimal Exif block of its own. Location,
+// camera, time, thumbnails and comments are dropped: a picture passed on
+// should not tell where and when it was taken. False when memory ran out.
+[[nodiscard]] bool MarkersToWrite(const JpegPicture& picture, bool keepAll, std::vector<JpegMarker>& markers) noexcept;
+
+} // namespace quillmere

@@ -1,0 +1,407 @@
+// The JPEG codec: which files it reads and refuses, coefficients written back
+// exactly, the metadata rule, the limits, and the decoded pixels against an
+// independent decode.
+
+#include "carrier/picture/jpeg/JpegReader.h"
+#include "carrier/picture/jpeg/JpegCoefficientCheck.h"
+#include "carrier/picture/jpeg/JpegMetadata.h"
+#include "carrier/picture/jpeg/JpegQuality.h"
+#include "carrier/picture/jpeg/JpegWriter.h"
+#include "tests/carrier/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace quillmere::test {
+namespace {
+
+using E = CarrierError;
+
+Bytes Corpus(const std::string& name)
+{
+    Bytes bytes = ReadFileBytes(std::string(QUILLMERE_JPEG_DIR) + "/" + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
+struct CorpusFile
+{
+    const char* name;
+    std::uint32_t width, height;
+    bool gray, progressive;
+    std::uint8_t lumaH, lumaV;
+    int quality;
+};
+
+// What the corpus was made with (tests/data/jpeg/make.sh).
+const CorpusFile kReadable[] = {
+    {"q75-420.jpg", 96, 80, false, false, 2, 2, 75},        {"q95-444-odd.jpg", 61, 45, false, false, 1, 1, 95},
+    {"q50-422.jpg", 80, 64, false, false, 2, 1, 50},        {"q90-440.jpg", 64, 72, false, false, 1, 2, 90},
+    {"q85-411.jpg", 100, 40, false, false, 4, 1, 85},       {"progressive-420.jpg", 90, 70, false, true, 2, 2, 80},
+    {"progressive-444.jpg", 72, 72, false, true, 1, 1, 92}, {"gray.jpg", 77, 53, true, false, 1, 1, 85},
+    {"progressive-gray.jpg", 64, 64, true, true, 1, 1, 70}, {"restart.jpg", 96, 64, false, false, 2, 2, 88},
+    {"metadata.jpg", 61, 45, false, false, 1, 1, 95},       {"tiny-progressive-gray.jpg", 16, 16, true, true, 1, 1, 80},
+};
+
+JpegPicture Read(const Bytes& bytes, const JpegLimits& limits = JpegLimits{})
+{
+    JpegPicture picture;
+    const E read = ReadJpeg(bytes.data(), bytes.size(), picture, limits);
+    EXPECT_EQ(read, E::None) << CarrierErrorText(read);
+    return picture;
+}
+
+void ExpectSameCoefficients(const JpegPicture& a, const JpegPicture& b)
+{
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.color, b.color);
+    EXPECT_EQ(a.progressive, b.progressive);
+    EXPECT_EQ(a.restartInterval, b.restartInterval);
+    ASSERT_EQ(a.components.size(), b.components.size());
+    for (std::size_t i = 0; i < a.components.size(); ++i) {
+        const JpegComponent& x = a.components[i];
+        const JpegComponent& y = b.components[i];
+        EXPECT_EQ(x.id, y.id);
+        EXPECT_EQ(x.hSampling, y.hSampling);
+        EXPECT_EQ(x.vSampling, y.vSampling);
+        EXPECT_EQ(x.widthInBlocks, y.widthInBlocks);
+        EXPECT_EQ(x.heightInBlocks, y.heightInBlocks);
+        EXPECT_EQ(a.quantTables[x.quantTable], b.quantTables[y.quantTable]) << "component " << i;
+        EXPECT_TRUE(x.SameCoefficients(y)) << "component " << i;
+    }
+}
+
+TEST(JpegReaderTest, ReadsEveryKindOfTheCorpus)
+{
+    for (const CorpusFile& file : kReadable) {
+        SCOPED_TRACE(file.name);
+        const JpegPicture picture = Read(Corpus(file.name));
+        EXPECT_EQ(picture.width, file.width);
+        EXPECT_EQ(picture.height, file.height);
+        EXPECT_EQ(picture.color, file.gray ? JpegColor::Gray : JpegColor::YCbCr);
+        EXPECT_EQ(picture.progressive, file.progressive);
+        ASSERT_EQ(picture.components.size(), file.gray ? 1u : 3u);
+        EXPECT_EQ(picture.components[0].hSampling, file.lumaH);
+        EXPECT_EQ(picture.components[0].vSampling, file.lumaV);
+        EXPECT_EQ(picture.components[0].widthInBlocks, (file.width + 7) / 8);
+        EXPECT_EQ(EstimateJpegQuality(picture), file.quality);
+        // Progressive files list their scans; the coefficients are not all zero.
+        EXPECT_EQ(picture.scans.size() > 1, file.progressive);
+        bool anyNonZero = false;
+        const JpegComponent& luma = picture.components[0];
+        for (std::uint32_t row = 0; row < luma.heightInBlocks; ++row) {
+            anyNonZero = anyNonZero || std::any_of(luma.Block(row, 0), luma.Block(row, luma.widthInBlocks),
+                                                   [](std::int16_t c) { return c != 0; });
+        }
+        EXPECT_TRUE(anyNonZero);
+    }
+    EXPECT_GT(Read(Corpus("restart.jpg")).restartInterval, 0);
+    EXPECT_EQ(Read(Corpus("q75-420.jpg")).restartInterval, 0);
+}
+
+TEST(JpegReaderTest, RefusesWhatItCannotReadWhole)
+{
+    const struct
+    {
+        const char* name;
+        E expected;
+    } cases[] = {
+        {"truncated.jpg", E::Truncated},
+        {"bad-huffman.jpg", E::JpegDamaged},
+        {"huge-declared.jpg", E::Truncated},
+        {"too-large.jpg", E::TooLarge},
+        {"many-scans.jpg", E::JpegTooManyScans},
+        {"twelve-bit.jpg", E::JpegPrecisionUnsupported},
+        {"lossless.jpg", E::JpegCodingUnsupported},
+        {"arithmetic.jpg", E::JpegCodingUnsupported},
+        {"cmyk.jpg", E::JpegColorUnsupported},
+        {"chroma-sampling.jpg", E::JpegSamplingUnsupported},
+        // A run past its scan's band puts a coefficient where no scan codes one.
+        {"band-overflow.jpg", E::JpegDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = Corpus(c.name);
+        JpegPicture picture;
+        picture.width = 7; // untouched on failure
+        EXPECT_EQ(ReadJpeg(bytes.data(), bytes.size(), picture), c.expected);
+        EXPECT_EQ(picture.width, 7u);
+    }
+}
+
+TEST(JpegReaderTest, EveryProperPrefixIsRefused)
+{
+    for (const char* name : {"q75-420.jpg", "progressive-420.jpg"}) {
+        const Bytes bytes = Corpus(name);
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            JpegPicture picture;
+            const E read = ReadJpeg(bytes.data(), length, picture);
+            ASSERT_NE(read, E::None) << name << " cut to " << length;
+        }
+    }
+}
+
+TEST(JpegReaderTest, LimitsHoldBeforeTheLibrarySpends)
+{
+    const Bytes progressive = Corpus("progressive-420.jpg");
+    JpegPicture picture;
+    const std::size_t scans = Read(progressive).scans.size();
+    JpegLimits limits;
+    limits.maxScans = static_cast<std::uint32_t>(scans);
+    EXPECT_EQ(ReadJpeg(progressive.data(), progressive.size(), picture, limits), E::None);
+    limits.maxScans = static_cast<std::uint32_t>(scans - 1);
+    EXPECT_EQ(ReadJpeg(progressive.data(), progressive.size(), picture, limits), E::JpegTooManyScans);
+
+    const Bytes metadata = Corpus("metadata.jpg");
+    limits = JpegLimits{};
+    limits.maxMetadataBytes = 600;
+    EXPECT_EQ(ReadJpeg(metadata.data(), metadata.size(), picture, limits), E::JpegMetadataTooLarge);
+
+    // Three hundred full comments: 19 MiB of markers in a file of that size.
+    const Bytes small = Corpus("q75-420.jpg");
+    Bytes flooded(small.begin(), small.begin() + 2);
+    for (int i = 0; i < 300; ++i) {
+        flooded.insert(flooded.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+        flooded.insert(flooded.end(), 65533, 'c');
+    }
+    flooded.insert(flooded.end(), small.begin() + 2, small.end());
+    EXPECT_EQ(ReadJpeg(flooded.data(), flooded.size(), picture), E::JpegMetadataTooLarge);
+
+    limits = JpegLimits{};
+    limits.minSide = 17;
+    const Bytes tiny = Corpus("tiny-progressive-gray.jpg");
+    EXPECT_EQ(ReadJpeg(tiny.data(), tiny.size(), picture, limits), E::TooSmall);
+    limits.minSide = 16;
+    limits.maxPixels = 16 * 16 - 1;
+    EXPECT_EQ(ReadJpeg(tiny.data(), tiny.size(), picture, limits), E::TooLarge);
+}
+
+TEST(JpegReaderTest, ResavingKeepsCoefficientsTablesSamplingAndScans)
+{
+    for (const CorpusFile& file : kReadable) {
+        SCOPED_TRACE(file.name);
+        const Bytes original = Corpus(file.name);
+        const JpegPicture read = Read(original);
+        Bytes saved;
+        ASSERT_EQ(EncodeJpeg(read, false, saved), E::None);
+        const JpegPicture again = Read(saved);
+        ExpectSameCoefficients(read, again);
+        if (read.progressive) {
+            ASSERT_EQ(again.scans.size(), read.scans.size());
+            for (std::size_t s = 0; s < read.scans.size(); ++s) {
+                EXPECT_EQ(again.scans[s].componentCount, read.scans[s].componentCount);
+                EXPECT_EQ(again.scans[s].components, read.scans[s].components);
+                EXPECT_EQ(again.scans[s].ss, read.scans[s].ss);
+                EXPECT_EQ(again.scans[s].se, read.scans[s].se);
+                EXPECT_EQ(again.scans[s].ah, read.scans[s].ah);
+                EXPECT_EQ(again.scans[s].al, read.scans[s].al);
+            }
+        }
+        // The same coefficients give the same file every time.
+        Bytes savedTwice;
+        ASSERT_EQ(EncodeJpeg(again, false, savedTwice), E::None);
+        EXPECT_TRUE(savedTwice == saved);
+        // And the same pixels as the original: every block went back where it was.
+        std::unique_ptr<std::uint8_t[]> before, after;
+        ASSERT_EQ(DecodeJpegPixels(original.data(), original.size(), read, before), E::None);
+        ASSERT_EQ(DecodeJpegPixels(saved.data(), saved.size(), again, after), E::None);
+        const std::size_t bytes = std::size_t{read.width} * read.height * 3;
+        EXPECT_TRUE(std::equal(before.get(), before.get() + bytes, after.get()));
+    }
+}
+
+TEST(JpegReaderTest, ChangedCoefficientsAreWhatIsWritten)
+{
+    JpegPicture picture = Read(Corpus("q90-440.jpg"));
+    std::int16_t* block = picture.components[2].Block(picture.components[2].heightInBlocks - 1, 3);
+    block[9] = static_cast<std::int16_t>(block[9] + 1);
+    picture.components[0].Block(0, 0)[63] = -5;
+    Bytes saved;
+    ASSERT_EQ(EncodeJpeg(picture, false, saved), E::None);
+    ExpectSameCoefficients(picture, Read(saved));
+}
+
+TEST(JpegReaderTest, OnlyCoefficientsAnEncoderWritesBackAreAccepted)
+{
+    const struct
+    {
+        const char* what;
+        std::size_t component;
+        std::size_t position; // natural order
+        int value;
+        bool writable;
+    } cases[] = {
+        {"AC at the lowest", 1, 9, -1023, true},     {"AC past the highest", 0, 1, 1024, false},
+        {"AC past the lowest", 2, 63, -1024, false}, {"DC at the lowest", 0, 0, -1024, true},
+        {"DC past the highest", 0, 0, 1024, false},
+    };
+    for (const auto& c : cases) {
+        JpegPicture picture = Read(Corpus("q90-440.jpg"));
+        JpegComponent& component = picture.components[c.component];
+        component.Block(component.heightInBlocks - 1, component.widthInBlocks - 1)[c.position] =
+            static_cast<std::int16_t>(c.value);
+        EXPECT_EQ(CoefficientsWritable(picture), c.writable) << c.what;
+    }
+
+    // Progressive: a position no scan of the component carries must stay 0,
+    // and a carried one keeps no bits below its last point transform.
+    JpegPicture picture = Read(Corpus("progressive-444.jpg"));
+    EXPECT_TRUE(CoefficientsWritable(picture));
+    picture.scans.resize(1); // the DC scan alone, at its first point transform
+    EXPECT_FALSE(CoefficientsWritable(picture));
+}
+
+// A file decoded by the library straight, rows top first, as RGB.
+Bytes IndependentRgb(const Bytes& file)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    (void)jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    (void)jpeg_start_decompress(&cinfo);
+    Bytes rgb(std::size_t{cinfo.output_width} * cinfo.output_height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + std::size_t{cinfo.output_scanline} * cinfo.output_width * 3;
+        (void)jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    (void)jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return rgb;
+}
+
+TEST(JpegReaderTest, PixelsAreTheLibrarysDecodeInBufferOrder)
+{
+    for (const char* name : {"q85-411.jpg", "gray.jpg", "progressive-420.jpg"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = Corpus(name);
+        const JpegPicture picture = Read(file);
+        std::unique_ptr<std::uint8_t[]> pixels;
+        ASSERT_EQ(DecodeJpegPixels(file.data(), file.size(), picture, pixels), E::None);
+        const Bytes rgb = IndependentRgb(file);
+        const std::size_t w = picture.width;
+        const std::size_t h = picture.height;
+        bool same = true;
+        for (std::size_t y = 0; y < h && same; ++y) {
+            for (std::size_t x = 0; x < w && same; ++x) {
+                const std::uint8_t* bgr = pixels.get() + ((h - 1 - y) * w + x) * 3;
+                const std::uint8_t* top = rgb.data() + (y * w + x) * 3;
+                same = bgr[0] == top[2] && bgr[1] == top[1] && bgr[2] == top[0];
+            }
+        }
+        EXPECT_TRUE(same);
+    }
+}
+
+std::vector<const JpegMarker*> MarkersOf(const JpegPicture& picture, std::uint8_t code)
+{
+    std::vector<const JpegMarker*> found;
+    for (const JpegMarker& marker : picture.markers) {
+        if (marker.code == code) {
+            found.push_back(&marker);
+        }
+    }
+    return found;
+}
+
+TEST(JpegReaderTest, SavingKeepsProfileAndOrientationOnlyUnlessAskedForAll)
+{
+    const JpegPicture original = Read(Corpus("metadata.jpg"));
+    ASSERT_EQ(original.markers.size(), 3u); // Exif, ICC, comment
+    const JpegMarker& icc = *MarkersOf(original, 0xE2).at(0);
+
+    Bytes saved;
+    ASSERT_EQ(EncodeJpeg(original, false, saved), E::None);
+    const JpegPicture plain = Read(saved);
+    ASSERT_EQ(plain.markers.size(), 2u);
+    const auto exif = MarkersOf(plain, 0xE1);
+    ASSERT_EQ(exif.size(), 1u);
+    EXPECT_EQ(exif[0]->data, MinimalExifBlock(6));
+    EXPECT_EQ(ExifOrientation(exif[0]->data), std::optional<std::uint16_t>(6));
+    ASSERT_EQ(MarkersOf(plain, 0xE2).size(), 1u);
+    EXPECT_EQ(MarkersOf(plain, 0xE2)[0]->data, icc.data);
+    EXPECT_TRUE(MarkersOf(plain, 0xFE).empty());
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_EQ(text.find("Acme"), std::string::npos);
+    EXPECT_EQ(text.find("taken at home"), std::string::npos);
+
+    ASSERT_EQ(EncodeJpeg(original, true, saved), E::None);
+    const JpegPicture kept = Read(saved);
+    ASSERT_EQ(kept.markers.size(), original.markers.size());
+    for (std::size_t i = 0; i < kept.markers.size(); ++i) {
+        EXPECT_EQ(kept.markers[i].code, original.markers[i].code);
+        EXPECT_EQ(kept.markers[i].data, original.markers[i].data);
+    }
+    ExpectSameCoefficients(original, kept);
+
+    // No Exif, no profile: nothing is made up.
+    ASSERT_EQ(EncodeJpeg(Read(Corpus("q75-420.jpg")), false, saved), E::None);
+    EXPECT_TRUE(Read(saved).markers.empty());
+}
+
+// An Exif block with IFD0 holding `entries` (tag, type, count, value) in `order`.
+Bytes Exif(bool bigEndian, const std::vector<std::array<std::uint32_t, 4>>& entries, std::size_t cut = 0)
+{
+    Bytes out = {'E', 'x', 'i', 'f', 0, 0};
+    const auto u16 = [&](std::uint32_t v) {
+        const std::uint8_t hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
+        out.insert(out.end(), bigEndian ? std::initializer_list<std::uint8_t>{hi, lo}
+                                        : std::initializer_list<std::uint8_t>{lo, hi});
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(bigEndian ? v >> 16 : v & 0xFFFF);
+        u16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    out.insert(out.end(), bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M'}
+                                    : std::initializer_list<std::uint8_t>{'I', 'I'});
+    u16(42);
+    u32(8);
+    u16(static_cast<std::uint32_t>(entries.size()));
+    for (const auto& e : entries) {
+        u16(e[0]);
+        u16(e[1]);
+        u32(e[2]);
+        u16(e[3]);
+        u16(0);
+    }
+    u32(0);
+    out.resize(out.size() - cut);
+    return out;
+}
+
+TEST(JpegReaderTest, ExifOrientationIsReadOnlyFromAValidTag)
+{
+    using O = std::optional<std::uint16_t>;
+    const struct
+    {
+        const char* what;
+        Bytes block;
+        O expected;
+    } cases[] = {
+        {"little-endian", Exif(false, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, 8}}), O(8)},
+        {"big-endian", Exif(true, {{0x0112, 3, 1, 3}}), O(3)},
+        {"no orientation", Exif(false, {{0x010F, 2, 4, 0}}), std::nullopt},
+        {"value out of range", Exif(false, {{0x0112, 3, 1, 9}}), std::nullopt},
+        {"wrong type", Exif(false, {{0x0112, 4, 1, 6}}), std::nullopt},
+        {"entry cut short", Exif(false, {{0x0112, 3, 1, 6}}, 10), std::nullopt},
+        {"not Exif", Bytes{'X', 'M', 'P', 0, 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExifOrientation(c.block), c.expected) << c.what;
+    }
+}
+
+} // namespace
+} // namespace quillmere::test
