@@ -325,10 +325,11 @@ QString DroppedBitmap(const QMimeData* data)
         return QString();
     // Offered by name; once dropped, the file's first bytes decide how it is read.
     const QString path = url.toLocalFile();
-    return path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive) ||
-                   path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
-               ? path
-               : QString();
+    for (const char* suffix : {".bmp", ".png", ".jpg", ".jpeg"}) {
+        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return path;
+    }
+    return QString();
 }
 
 } // namespace

@@ -238,7 +238,10 @@ void CCarrierDlg::OpenCarrierFile(const QString& path)
         bool m_bLoaded = false;
     };
     const auto loading = std::make_shared<Loading>();
+    // The window's settings carry over to the picture that replaces the open one.
     static_cast<void>(loading->m_carrier.SetSealCosts(m_carrier.SealingCosts()));
+    static_cast<void>(loading->m_carrier.SetStealthCosts(m_carrier.StealthCosts()));
+    static_cast<void>(loading->m_carrier.SetStealthPayloadLimit(m_carrier.StealthPayloadLimit()));
     {
         CWaitCursor wait;
         CUnlockProgress progress(this, tr("Open"), tr("Opening %1...").arg(QFileInfo(path).fileName()));

@@ -211,6 +211,7 @@ public:
     // default; a payload hidden under other costs opens only under them (for
     // tests and benchmarks). False (unchanged) outside the valid range.
     [[nodiscard]] bool SetStealthCosts(const SealCosts& costs);
+    [[nodiscard]] SealCosts StealthCosts() const { return m_stealth.m_costs; }
 
     // --- Saving --------------------------------------------------------------
     // Writes count and digest into the buffer and the picture to `path` in

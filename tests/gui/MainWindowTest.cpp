@@ -628,7 +628,18 @@ private slots:
         QCOMPARE(Label(dlg, "fileName")->text(), QStringLiteral("dropped.bmp"));
         QCOMPARE(Label(dlg, "fileStatus")->text(), QStringLiteral("32 X 20"));
 
-        // Anything but one .bmp file is refused at the door.
+        // A JPEG photo is taken too: its decoded pixels are the buffer.
+        QMimeData photo;
+        photo.setUrls({QUrl::fromLocalFile(QStringLiteral(QUILLMERE_JPEG_DIR "/q75-420.jpg"))});
+        QDragEnterEvent enterPhoto(QPoint(200, 200), Qt::CopyAction, &photo, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dlg, &enterPhoto);
+        QVERIFY(enterPhoto.isAccepted());
+        QDropEvent dropPhoto(QPointF(200, 200), Qt::CopyAction, &photo, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dlg, &dropPhoto);
+        QTRY_COMPARE(Label(dlg, "fileName")->text(), QStringLiteral("q75-420.jpg"));
+        QCOMPARE(dlg.Carrier().Format(), CarrierFormat::Jpeg);
+
+        // Anything but one picture file is refused at the door.
         QMimeData text;
         text.setUrls({QUrl::fromLocalFile(files.Path(QStringLiteral("notes.txt")))});
         QDragEnterEvent refused(QPoint(200, 200), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
