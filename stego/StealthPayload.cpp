@@ -109,6 +109,24 @@ struct Secrets
     }
 };
 
+// What every operation starts with: the password and sizes checked, the
+// locator key derived, and the usable bytes split between header and body.
+StegoStatus OpenHalves(std::size_t size, const CUsableMask& usable, std::string_view password, Secrets& secrets,
+                       CUsableMask& header, CUsableMask& body)
+{
+    if (!SealPasswordValid(password)) {
+        return StegoStatus::PasswordInvalid;
+    }
+    if (!SodiumReady()) {
+        return StegoStatus::Unavailable;
+    }
+    if (usable.Size() != size) {
+        return StegoStatus::InvalidArgument;
+    }
+    secrets.locator = LocatorKey(password);
+    return SplitMask(usable, secrets.locator, header, body);
+}
+
 } // namespace
 
 std::size_t StealthCapacityBytes(const CUsableMask& usable, double bitsPerByte)
@@ -124,20 +142,13 @@ StegoStatus HideStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsa
                                std::string_view password, const std::uint8_t* payload, std::size_t length,
                                const StealthParams& params)
 {
-    if (!SealPasswordValid(password)) {
-        return StegoStatus::PasswordInvalid;
-    }
-    if (!SodiumReady()) {
-        return StegoStatus::Unavailable;
-    }
-    if (usable.Size() != size || (payload == nullptr && length > 0)) {
+    if (payload == nullptr && length > 0) {
         return StegoStatus::InvalidArgument;
     }
     Secrets secrets;
-    secrets.locator = LocatorKey(password);
     CUsableMask header;
     CUsableMask body;
-    StegoStatus status = SplitMask(usable, secrets.locator, header, body);
+    StegoStatus status = OpenHalves(size, usable, password, secrets, header, body);
     if (status != StegoStatus::Ok) {
         return status;
     }
@@ -204,20 +215,10 @@ StegoStatus HideStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsa
 StegoStatus EraseStealthPayload(std::uint8_t* bytes, std::size_t size, const CUsableMask& usable, ICostSource& costs,
                                 std::string_view password, const StealthParams& params)
 {
-    if (!SealPasswordValid(password)) {
-        return StegoStatus::PasswordInvalid;
-    }
-    if (!SodiumReady()) {
-        return StegoStatus::Unavailable;
-    }
-    if (usable.Size() != size) {
-        return StegoStatus::InvalidArgument;
-    }
     Secrets secrets;
-    secrets.locator = LocatorKey(password);
     CUsableMask header;
     CUsableMask body;
-    const StegoStatus status = SplitMask(usable, secrets.locator, header, body);
+    const StegoStatus status = OpenHalves(size, usable, password, secrets, header, body);
     if (status != StegoStatus::Ok || header.Count() < kHeaderBits) {
         return status;
     }
@@ -234,20 +235,10 @@ StegoStatus ReadStealthPayload(const std::uint8_t* bytes, std::size_t size, cons
                                const StealthParams& params)
 {
     payload.clear();
-    if (!SealPasswordValid(password)) {
-        return StegoStatus::PasswordInvalid;
-    }
-    if (!SodiumReady()) {
-        return StegoStatus::Unavailable;
-    }
-    if (usable.Size() != size) {
-        return StegoStatus::InvalidArgument;
-    }
     Secrets secrets;
-    secrets.locator = LocatorKey(password);
     CUsableMask headerMask;
     CUsableMask body;
-    StegoStatus status = SplitMask(usable, secrets.locator, headerMask, body);
+    StegoStatus status = OpenHalves(size, usable, password, secrets, headerMask, body);
     if (status != StegoStatus::Ok) {
         return status;
     }

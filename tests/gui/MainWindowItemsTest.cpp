@@ -22,16 +22,6 @@ namespace {
 const QString kDamaged = QStringLiteral("The information is damaged and CAN'T be read!");
 
 // Runs Decode through the bar with the password typed into the dialog.
-void DecodeWith(CCarrierDlg& dlg, const QString& password)
-{
-    ModalDriver driver;
-    driver.On<CPasswordDlg>([&](CPasswordDlg& d) {
-        d.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
-        d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-    });
-    ClickNavItem(dlg, 1);
-    QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
-}
 
 QPoint RowCentre(CMSFlexGrid& grid, long row)
 {

@@ -49,11 +49,6 @@ void RunByKeyboard(CCarrierDlg& dlg, const Entry& target)
     QCoreApplication::processEvents();
 }
 
-QString StatusText(CCarrierDlg& dlg)
-{
-    return dlg.findChild<CStatusBarCtrl*>()->GetText(1);
-}
-
 class UrlCatcher : public QObject
 {
     Q_OBJECT

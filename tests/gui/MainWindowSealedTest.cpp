@@ -30,30 +30,6 @@ using namespace quillmere::test;
 
 namespace {
 
-void DecodeWith(CCarrierDlg& dlg, const QString& password)
-{
-    ModalDriver driver;
-    driver.On<CPasswordDlg>([&](CPasswordDlg& d) {
-        d.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
-        d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-    });
-    ClickNavItem(dlg, 1);
-    QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
-}
-
-QStringList GridClasses(CCarrierDlg& dlg)
-{
-    QStringList classes;
-    for (long r = 1; r < dlg.Grid().GetRows(); ++r)
-        classes << dlg.Grid().GetTextArray(r * 3 + 2);
-    return classes;
-}
-
-QString StatusText(CCarrierDlg& dlg)
-{
-    return dlg.findChild<CStatusBarCtrl*>()->GetText(1);
-}
-
 // A carrier of `count` sealed messages under "password" whose keys take some milliseconds each (8 MiB).
 QString SlowCarrier(CarrierFiles& files, int count)
 {

@@ -29,30 +29,6 @@ QString PhotoPath(const char* name)
     return QStringLiteral(QUILLMERE_PHOTOS_DIR "/%1.png").arg(QLatin1String(name));
 }
 
-QStringList GridClasses(CCarrierDlg& dlg)
-{
-    QStringList classes;
-    for (long r = 1; r < dlg.Grid().GetRows(); ++r)
-        classes << dlg.Grid().GetTextArray(r * 3 + 2);
-    return classes;
-}
-
-QString StatusText(CCarrierDlg& dlg)
-{
-    return dlg.findChild<CStatusBarCtrl*>()->GetText(1);
-}
-
-void DecodeWith(CCarrierDlg& dlg, const QString& password)
-{
-    ModalDriver driver;
-    driver.On<CPasswordDlg>([&](CPasswordDlg& d) {
-        d.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
-        d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
-    });
-    ClickNavItem(dlg, 1);
-    QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
-}
-
 // Runs Add with a message; `onStep3` looks at step 3 and may finish it.
 void AddMessage(CCarrierDlg& dlg, const std::function<void(QWizard&)>& onStep3)
 {

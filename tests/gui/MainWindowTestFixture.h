@@ -6,12 +6,17 @@
 #include "carrier/Carrier.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CMSFlexGrid.h"
+#include "controls/CStatusBarCtrl.h"
+#include "dialogs/CPasswordDlg.h"
 #include "dialogs/Prompt.h"
+#include "tests/gui/support/ModalDriver.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -121,6 +126,33 @@ inline QStringList GridTitles(CCarrierDlg& dlg)
     for (long r = 1; r < grid.GetRows(); ++r)
         titles << grid.GetTextArray(r * 3);
     return titles;
+}
+
+// The grid's Class column: "Message", "File (sealed)", ...
+inline QStringList GridClasses(CCarrierDlg& dlg)
+{
+    QStringList classes;
+    for (long r = 1; r < dlg.Grid().GetRows(); ++r)
+        classes << dlg.Grid().GetTextArray(r * 3 + 2);
+    return classes;
+}
+
+// The status bar's message pane.
+inline QString StatusText(CCarrierDlg& dlg)
+{
+    return dlg.findChild<CStatusBarCtrl*>()->GetText(1);
+}
+
+// Runs Decode with the password dialog answered.
+inline void DecodeWith(CCarrierDlg& dlg, const QString& password)
+{
+    ModalDriver driver;
+    driver.On<CPasswordDlg>([&](CPasswordDlg& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
+        d.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    });
+    ClickNavItem(dlg, 1);
+    QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
 }
 
 inline QStringList ShownTexts()
