@@ -79,7 +79,7 @@ void CGfxOutBarCtrl::InsertItem(int folder, int index, const QString& text, int 
     auto& items = m_folders[static_cast<std::size_t>(folder)].m_items;
     const auto count = static_cast<int>(items.size());
     const int at = (index < 0 || index > count) ? count : index;
-    items.insert(items.begin() + at, Item{text, image, userData});
+    items.insert(items.begin() + at, Item{text, image, userData, QString()});
     update();
 }
 
