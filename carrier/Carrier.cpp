@@ -68,6 +68,7 @@ bool CCarrier::AdoptPicture(CarrierPicture& picture, std::vector<KnownFile> know
     m_pBuffer = std::move(picture.image.pixels);
     m_nBufferSize = picture.image.pixelSize;
     m_hBitmap = std::move(picture);
+    m_jpegAcCount.reset();
     m_bLoaded = true;
     m_bModified = false;
     m_knownFiles.swap(known);

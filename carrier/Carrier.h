@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -218,6 +220,10 @@ public:
     // no room at the current limit: too small or too flat), NotEnoughSpace
     // (the unlocked payload leaves none), NotLoaded; None when one may be.
     [[nodiscard]] CarrierError StealthRefusal() const;
+    // JpegScansNotKept for a progressive JPEG whose scans a save cannot write
+    // back as they are (JpegScansKept): stealth items hidden in it would not
+    // be found in the saved file, so none is hidden. None otherwise.
+    [[nodiscard]] CarrierError JpegStealthRefusal() const;
     // The limit hiding keeps to, in message bits per usable colour byte:
     // STEALTH_DEFAULT_LIMIT unless set. Above the default the picture is
     // easier to detect (docs/SECURITY.md): callers warn. False (unchanged)
@@ -285,6 +291,11 @@ private:
     // Both saves; `storeCountAndDigest` writes count and digest into the buffer first.
     [[nodiscard]] bool WritePictureFile(const std::string& path, CarrierFormat format, bool storeCountAndDigest,
                                         CarrierError* error);
+    // WriteCarrierPicture of the carrier's picture; a picture that carries the
+    // unlocked stealth items in `format` is written whole into memory first and
+    // read back, and reaches `file` only if they open in it as they are
+    // (StealthNotReadBack otherwise). CarrierSaveCheck.cpp.
+    [[nodiscard]] bool WriteCheckedPicture(std::FILE* file, CarrierFormat format, CarrierError* error) const;
     // After a save in `format`: the carrier is the picture that file holds from
     // now on (its format, transparency and digest as loading it would find them).
     void AdoptWrittenFile(CarrierFormat format);
@@ -370,6 +381,10 @@ private:
     // kept from the first stealth change on), and whether its own changed.
     std::vector<std::int16_t> m_jpegLoaded;
     bool m_bJpegStealthChanged = false;
+    // The AC count the room is figured from, of m_jpegLoaded or (when that is
+    // empty) of the coefficients as they stand; reset when either changes.
+    mutable std::optional<StealthAcCount> m_jpegAcCount;
+    mutable bool m_bJpegAcCountOfLoaded = false;
 };
 
 } // namespace quillmere

@@ -1,24 +1,15 @@
 // Stealth items in a JPEG's coefficients: the payload as in pixels, over
 // every AC coefficient of every component, saved only as JPEG.
 #include "carrier/Carrier.h"
+#include "carrier/JpegStealthView.h"
 #include "carrier/picture/jpeg/JpegCoefficientCheck.h"
+#include "carrier/picture/jpeg/JpegWriter.h"
 #include "carrier/protection/stealth/StealthPlaintext.h"
 
 #include <algorithm>
 #include <new>
 
 namespace quillmere {
-
-namespace {
-
-constexpr std::size_t kBlockValues = 64;
-
-std::size_t ComponentValues(const JpegComponent& component)
-{
-    return std::size_t{component.widthInBlocks} * component.heightInBlocks * kBlockValues;
-}
-
-} // namespace
 
 bool CCarrier::SetStealthJpegPayloadLimit(double bitsPerCoefficient)
 {
@@ -32,33 +23,15 @@ bool CCarrier::SetStealthJpegPayloadLimit(double bitsPerCoefficient)
 bool CCarrier::GatherJpeg(std::vector<std::int16_t>& values) const
 {
     const JpegPicture* jpeg = Jpeg();
-    if (jpeg == nullptr) {
-        return false;
-    }
-    std::size_t total = 0;
-    for (const JpegComponent& component : jpeg->components) {
-        total += ComponentValues(component);
-    }
-    try {
-        values.resize(total);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    std::int16_t* out = values.data();
-    for (const JpegComponent& component : jpeg->components) {
-        const std::size_t rowValues = std::size_t{component.widthInBlocks} * kBlockValues;
-        for (std::uint32_t row = 0; row < component.heightInBlocks; ++row, out += rowValues) {
-            std::copy(component.rows[row], component.rows[row] + rowValues, out);
-        }
-    }
-    return true;
+    return jpeg != nullptr && GatherJpegCoefficients(*jpeg, values);
 }
 
 void CCarrier::ScatterJpeg(const std::vector<std::int16_t>& values)
 {
+    m_jpegAcCount.reset();
     const std::int16_t* in = values.data();
     for (JpegComponent& component : m_hBitmap.jpeg->components) {
-        const std::size_t rowValues = std::size_t{component.widthInBlocks} * kBlockValues;
+        const std::size_t rowValues = std::size_t{component.widthInBlocks} * 64;
         for (std::uint32_t row = 0; row < component.heightInBlocks; ++row, in += rowValues) {
             std::copy(in, in + rowValues, component.rows[row]);
         }
@@ -67,28 +40,7 @@ void CCarrier::ScatterJpeg(const std::vector<std::int16_t>& values)
 
 StealthCoefficientView CCarrier::JpegStealthView(const std::vector<std::int16_t>& values) const
 {
-    StealthCoefficientView view;
-    const JpegPicture* jpeg = Jpeg();
-    view.coefficients = values.data();
-    view.size = values.size();
-    try {
-        std::size_t offset = 0;
-        for (std::size_t c = 0; c < jpeg->components.size(); ++c) {
-            const JpegComponent& component = jpeg->components[c];
-            CoefficientPlane plane;
-            plane.coefficients = values.data() + offset;
-            plane.blocksWide = component.widthInBlocks;
-            plane.blocksHigh = component.heightInBlocks;
-            plane.quant = jpeg->quantTables[component.quantTable % jpeg->quantTables.size()];
-            view.planes.push_back(plane);
-            view.frequencies.push_back(FreelyWritableFrequencies(*jpeg, c));
-            offset += ComponentValues(component);
-        }
-    } catch (const std::bad_alloc&) {
-        // An empty view holds nothing and takes nothing.
-        return StealthCoefficientView{};
-    }
-    return view;
+    return JpegCoefficientView(*Jpeg(), values);
 }
 
 std::size_t CCarrier::StealthPlaintextRoom() const
@@ -96,20 +48,31 @@ std::size_t CCarrier::StealthPlaintextRoom() const
     if (Jpeg() == nullptr) {
         return StealthPlaintextCapacity(StealthView(m_pLoaded ? m_pLoaded.get() : m_pBuffer.get()), m_stealth.m_dLimit);
     }
-    std::vector<std::int16_t> current;
-    const std::vector<std::int16_t>* values = &m_jpegLoaded;
-    if (m_jpegLoaded.empty()) {
-        if (!GatherJpeg(current)) {
-            return 0;
+    // Counted once per set of coefficients: the desktop asks on every refresh.
+    const bool ofLoaded = !m_jpegLoaded.empty();
+    if (!m_jpegAcCount || m_bJpegAcCountOfLoaded != ofLoaded) {
+        if (ofLoaded) {
+            m_jpegAcCount = CountStealthAc(JpegStealthView(m_jpegLoaded));
+        } else {
+            const JpegAcCount count = CountJpegAc(*Jpeg());
+            m_jpegAcCount =
+                StealthAcCount{static_cast<std::size_t>(count.writable), static_cast<std::size_t>(count.nonZero)};
         }
-        values = &current;
+        m_bJpegAcCountOfLoaded = ofLoaded;
     }
-    return StealthPlaintextCapacity(CountStealthAc(JpegStealthView(*values)), m_stealth.m_dJpegLimit);
+    return StealthPlaintextCapacity(*m_jpegAcCount, m_stealth.m_dJpegLimit);
 }
 
 bool CCarrier::KeepJpegAsLoaded()
 {
+    m_jpegAcCount.reset();
     return GatherJpeg(m_jpegLoaded);
+}
+
+CarrierError CCarrier::JpegStealthRefusal() const
+{
+    const JpegPicture* jpeg = Jpeg();
+    return jpeg != nullptr && !JpegScansKept(*jpeg) ? CarrierError::JpegScansNotKept : CarrierError::None;
 }
 
 // Every embedding starts from the coefficients as loaded, into a copy: should
@@ -117,6 +80,10 @@ bool CCarrier::KeepJpegAsLoaded()
 CarrierError CCarrier::EmbedJpegStealth(const std::vector<const StealthItem*>& items, std::string_view password,
                                         bool erase)
 {
+    // A save would write other scans, under which the payload's positions are not where it was hidden.
+    if (!items.empty() && JpegStealthRefusal() != CarrierError::None) {
+        return JpegStealthRefusal();
+    }
     if (m_jpegLoaded.empty() && !KeepJpegAsLoaded()) {
         return CarrierError::OutOfMemory;
     }

@@ -69,7 +69,7 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
         }
     }
     CarrierError written = CarrierError::None;
-    if (!WriteCarrierPicture(file.Stream(), m_hBitmap, m_pBuffer.get(), format, &written)) {
+    if (!WriteCheckedPicture(file.Stream(), format, &written)) {
         return fail(written);
     }
     const CarrierError committed = file.Commit();

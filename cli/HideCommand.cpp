@@ -187,6 +187,9 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
         if (CarrierFormatForPath(out) == CarrierFormat::Bmp && carrier.HasTransparentPixel()) {
             return CCliApp::UsageError(io, kName, CarrierErrorText(CarrierError::StealthNeedsPng));
         }
+        if (const CarrierError scans = carrier.JpegStealthRefusal(); scans != CarrierError::None) {
+            return CCliApp::UsageError(io, kName, CarrierErrorText(scans));
+        }
     }
     // A JPEG's limit counts bits per non-zero AC coefficient, its own measure with its own default.
     const bool jpeg = carrier.Jpeg() != nullptr;

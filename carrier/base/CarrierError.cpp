@@ -114,6 +114,8 @@ const char* CarrierErrorText(CarrierError error)
         return "this JPEG colour sampling is not supported";
     case CarrierError::JpegTooManyScans:
         return "JPEG picture has too many progressive scans (at most 500)";
+    case CarrierError::JpegScanWorkTooLarge:
+        return "JPEG picture's progressive scans go over it more than 32 times: reading it would take too long";
     case CarrierError::JpegMetadataTooLarge:
         return "JPEG metadata is too large";
     case CarrierError::JpegNeedsExactPixels:
@@ -124,6 +126,12 @@ const char* CarrierErrorText(CarrierError error)
         return "stealth items in a JPEG picture are kept only when it is saved as JPEG";
     case CarrierError::StealthNeedsPng:
         return "stealth items in a transparent picture are kept only when it is saved as PNG";
+    case CarrierError::JpegScansNotKept:
+        return "this progressive JPEG's scans cannot be written back as they are: stealth items in it would be lost "
+               "on saving";
+    case CarrierError::StealthNotReadBack:
+        return "the saved picture was read back and its stealth items did not open as they are: the file was not "
+               "replaced";
     }
     return "unknown error";
 }

@@ -68,11 +68,14 @@ enum class CarrierError
     JpegCodingUnsupported,    // arithmetic or lossless coding
     JpegSamplingUnsupported,  // chroma sampled other than at full resolution under a usual luma sampling
     JpegTooManyScans,         // more progressive scans than JPEG_MAX_SCANS
+    JpegScanWorkTooLarge,     // scans that together go over the blocks more than JPEG_MAX_SCAN_PASSES times
     JpegMetadataTooLarge,     // APPn and COM markers beyond the reader's memory limits
     JpegNeedsExactPixels,     // items in pixels saved as JPEG, whose pixels would not come back exact
     JpegFromPixels,           // a BMP or PNG saved as JPEG: only a JPEG's own coefficients are written
     JpegStealthNeedsJpeg,     // a JPEG whose stealth items changed saved as PNG or BMP: they live in its coefficients
     StealthNeedsPng,          // stealth items unlocked in a picture with fully transparent pixels saved as BMP
+    JpegScansNotKept,   // stealth items in a progressive JPEG whose scans the writer cannot write back as they are
+    StealthNotReadBack, // a saved picture in which the unlocked stealth items did not read back: nothing replaced
 };
 
 [[nodiscard]] const char* CarrierErrorText(CarrierError error);

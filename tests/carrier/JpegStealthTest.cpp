@@ -4,13 +4,17 @@
 // over non-zero AC coefficients, and the refusals.
 
 #include "carrier/Carrier.h"
+#include "carrier/picture/jpeg/JpegCoefficientCheck.h"
 #include "carrier/picture/jpeg/JpegReader.h"
+#include "tests/carrier/support/JpegCrafted.h"
 #include "tests/carrier/support/JpegFixture.h"
 #include "tests/carrier/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
@@ -320,6 +324,138 @@ TEST(JpegStealthTest, RefusalsKeepEachKindOfItemWhereItLives)
     EXPECT_FALSE(small.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error));
     EXPECT_EQ(error, CarrierError::NotEnoughSpace);
     EXPECT_FALSE(small.IsModified());
+}
+
+// A 4:4:4 cover whose components each start with a DC scan of their own.
+Bytes SeparateScans()
+{
+    const Bytes cover = PhotoJpeg("baboon", JpegShape{90, false, false, 1, 1, 0}, 256, 192);
+    return WithScans(cover, {Scan({0}, 0, 0), Scan({1}, 0, 0), Scan({2}, 0, 0), Scan({0}, 1, 63), Scan({1}, 1, 63),
+                             Scan({2}, 1, 63)});
+}
+
+TEST(JpegStealthTest, StealthItemsSurviveScansOnlyADecoderWrites)
+{
+    std::array<std::uint16_t, 64> coarse{};
+    coarse.fill(24);
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        bool redefined;
+    };
+    const Case cases[] = {
+        // Cr never coded: decoders take it, the encoder insists on a DC scan for it.
+        {"component without scans", WithoutScansOf(SeparateScans(), 3), false},
+        // The chroma's table redefined before their first scans.
+        {"table redefined", InsertBeforeScan(SeparateScans(), 1, DqtSegment(1, coarse)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CCarrier carrier;
+        Load(carrier, c.file);
+        EXPECT_EQ(carrier.JpegStealthRefusal(), CarrierError::None);
+        const std::string text = RandomText(60, 9);
+        CarrierError error = CarrierError::None;
+        ASSERT_TRUE(carrier.AddMessage("kept", text, kPassword, ItemProtection::Stealth, &error))
+            << CarrierErrorText(error);
+        const Bytes stego = SaveJpeg(carrier, dir);
+        CCarrier loaded;
+        Load(loaded, stego);
+        ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+        EXPECT_EQ(Content(loaded, 0), text);
+        if (c.redefined) {
+            const JpegPicture saved = Coefficients(stego);
+            EXPECT_EQ(saved.quantTables[saved.components[1].quantTable], coarse);
+            EXPECT_EQ(saved.quantTables[saved.components[2].quantTable], coarse);
+        }
+    }
+}
+
+// A cover whose luma's last frequency has a scan of its own at a point
+// transform of 10, which codes only zeros; `ahAl` 0x0D makes it 13, which a
+// decoder takes and no encoder writes.
+Bytes LastFrequencyApart(const Bytes& file, std::uint8_t ahAl)
+{
+    return WithApproximation(file, 2, ahAl);
+}
+
+Bytes LastFrequencyApart()
+{
+    const Bytes cover = PhotoJpeg("baboon", JpegShape{90, false, false, 1, 1, 0}, 256, 192);
+    return WithScans(
+        cover, {Scan({0, 1, 2}, 0, 0), Scan({0}, 1, 62), Scan({0}, 63, 63, 0, 10), Scan({1}, 1, 63), Scan({2}, 1, 63)});
+}
+
+TEST(JpegStealthTest, AJpegWhoseScansASaveWouldChangeIsRefusedForStealth)
+{
+    CCarrier carrier;
+    Load(carrier, LastFrequencyApart(LastFrequencyApart(), 0x0D));
+    EXPECT_EQ(carrier.JpegStealthRefusal(), CarrierError::JpegScansNotKept);
+    CarrierError error = CarrierError::None;
+    EXPECT_FALSE(carrier.AddMessage("lost", "would be lost", kPassword, ItemProtection::Stealth, &error));
+    EXPECT_EQ(error, CarrierError::JpegScansNotKept);
+    EXPECT_EQ(carrier.ItemCount(), 0U);
+    EXPECT_FALSE(carrier.IsModified());
+}
+
+TEST(JpegStealthTest, ASaveWhosePayloadDoesNotReadBackReplacesNothing)
+{
+    TempDir dir;
+    CCarrier carrier;
+    Load(carrier, LastFrequencyApart());
+    CarrierError error = CarrierError::None;
+    ASSERT_TRUE(carrier.AddMessage("held", "the payload", kPassword, ItemProtection::Stealth, &error))
+        << CarrierErrorText(error);
+    // Its payload opens as read, but a save writes other scans, under which it would not.
+    const std::string path = dir.Write("held.jpg", LastFrequencyApart(SaveJpeg(carrier, dir), 0x0D));
+    const Bytes before = ReadFileBytes(path);
+    CCarrier loaded;
+    Load(loaded, before);
+    ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+    EXPECT_FALSE(loaded.SaveBitmapFile(path, CarrierFormat::Jpeg, &error));
+    EXPECT_EQ(error, CarrierError::StealthNotReadBack);
+    EXPECT_TRUE(ReadFileBytes(path) == before);
+    EXPECT_FALSE(loaded.SaveBitmapFile(dir.File("new.jpg"), CarrierFormat::Jpeg, &error));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.jpg")));
+    EXPECT_EQ(Content(loaded, 0), "the payload");
+}
+
+TEST(JpegStealthTest, TheRoomIsCountedInPlaceForEachPicture)
+{
+    // Sequential, progressive with frequencies not carried to their last bit, grey.
+    const Bytes covers[] = {
+        PhotoJpeg("baboon", JpegShape{}, 128, 96),
+        LastFrequencyApart(),
+        PhotoJpeg("bus", JpegShape{75, true, true, 1, 1, 0}, 96, 96),
+    };
+    CCarrier reused;
+    for (const Bytes& cover : covers) {
+        const JpegPicture picture = Coefficients(cover);
+        JpegAcCount expected;
+        for (std::size_t c = 0; c < picture.components.size(); ++c) {
+            const JpegComponent& component = picture.components[c];
+            const std::uint64_t frequencies = FreelyWritableFrequencies(picture, c);
+            for (std::uint32_t row = 0; row < component.heightInBlocks; ++row) {
+                for (std::uint32_t column = 0; column < component.widthInBlocks; ++column) {
+                    for (std::size_t k = 1; k < 64; ++k) {
+                        expected.writable += (frequencies >> k) & 1U;
+                        expected.nonZero += component.Block(row, column)[k] != 0 ? 1 : 0;
+                    }
+                }
+            }
+        }
+        const JpegAcCount count = CountJpegAc(picture);
+        EXPECT_EQ(count.writable, expected.writable);
+        EXPECT_EQ(count.nonZero, expected.nonZero);
+        // A carrier that loads one picture after another counts each anew.
+        CCarrier fresh;
+        Load(fresh, cover);
+        Load(reused, cover);
+        EXPECT_EQ(reused.StealthCapacity(), fresh.StealthCapacity());
+    }
+    EXPECT_LT(CountJpegAc(Coefficients(covers[1])).writable, 63U * 3 * 32 * 24);
 }
 
 } // namespace

@@ -69,6 +69,29 @@ std::uint64_t FreelyWritableFrequencies(const JpegPicture& picture, std::size_t 
     return frequencies;
 }
 
+JpegAcCount CountJpegAc(const JpegPicture& picture)
+{
+    JpegAcCount count;
+    for (std::size_t c = 0; c < picture.components.size(); ++c) {
+        const JpegComponent& component = picture.components[c];
+        std::uint64_t frequencies = FreelyWritableFrequencies(picture, c);
+        std::uint64_t perBlock = 0;
+        for (; frequencies != 0; frequencies &= frequencies - 1) {
+            ++perBlock;
+        }
+        count.writable += perBlock * component.widthInBlocks * component.heightInBlocks;
+        for (std::uint32_t row = 0; row < component.heightInBlocks && row < component.rows.size(); ++row) {
+            const std::int16_t* block = component.Block(row, 0);
+            for (std::uint32_t column = 0; column < component.widthInBlocks; ++column, block += 64) {
+                for (std::size_t k = 1; k < 64; ++k) {
+                    count.nonZero += block[k] != 0 ? 1 : 0;
+                }
+            }
+        }
+    }
+    return count;
+}
+
 bool CoefficientsWritable(const JpegPicture& picture)
 {
     for (std::size_t c = 0; c < picture.components.size(); ++c) {

@@ -20,4 +20,14 @@ namespace quillmere {
 // anywhere else could not be saved.
 [[nodiscard]] std::uint64_t FreelyWritableFrequencies(const JpegPicture& picture, std::size_t component);
 
+// AC coefficients over every component: those at a freely writable frequency
+// and the non-zero ones (wherever they are). Counted where the coefficients
+// lie, without a copy: a large picture's coefficients take gigabytes.
+struct JpegAcCount
+{
+    std::uint64_t writable = 0;
+    std::uint64_t nonZero = 0;
+};
+[[nodiscard]] JpegAcCount CountJpegAc(const JpegPicture& picture);
+
 } // namespace quillmere

@@ -10,12 +10,14 @@
 #include "carrier/picture/jpeg/JpegLib.h"
 
 #include "carrier/picture/jpeg/JpegOrientation.h"
+#include "carrier/picture/jpeg/JpegScanWork.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>
@@ -110,6 +112,8 @@ struct ReadContext
     jpeg_decompress_struct cinfo;
     jpeg_progress_mgr progress;
     const JpegLimits* limits;
+    const std::uint8_t* data; // the whole file
+    std::size_t size;
     std::uint32_t maxScans;
     std::size_t maxMetadataBytes;
     // Reading coefficients: scans and markers are recorded.
@@ -119,6 +123,7 @@ struct ReadContext
     int lastScan;
     bool keepMarkers;
     std::size_t metadataBytes;
+    std::size_t markerCount;
     SavedMarker* firstMarker;
     SavedMarker* lastMarker;
 };
@@ -181,10 +186,11 @@ boolean ProcessMarker(j_decompress_ptr cinfo)
     const std::size_t length = declared - 2;
     // Each marker also costs its record: a flood of empty ones counts too.
     const std::size_t cost = length + sizeof(SavedMarker);
-    if (context->maxMetadataBytes - context->metadataBytes < cost) {
+    if (context->maxMetadataBytes - context->metadataBytes < cost || context->markerCount >= JPEG_MAX_MARKERS) {
         FailWith(common, CarrierError::JpegMetadataTooLarge);
     }
     context->metadataBytes += cost;
+    ++context->markerCount;
     if (!context->keepMarkers) {
         for (std::size_t i = 0; i < length; ++i) {
             (void)NextByte(cinfo);
@@ -221,6 +227,8 @@ void PrepareRead(ReadContext& context, const std::uint8_t* data, std::size_t siz
 {
     const JpegLimits defaults;
     context.limits = &limits;
+    context.data = data;
+    context.size = size;
     context.maxScans = limits.maxScans < defaults.maxScans ? limits.maxScans : defaults.maxScans;
     context.maxMetadataBytes =
         limits.maxMetadataBytes < defaults.maxMetadataBytes ? limits.maxMetadataBytes : defaults.maxMetadataBytes;
@@ -230,6 +238,7 @@ void PrepareRead(ReadContext& context, const std::uint8_t* data, std::size_t siz
     context.lastScan = 0;
     context.keepMarkers = false;
     context.metadataBytes = 0;
+    context.markerCount = 0;
     context.firstMarker = nullptr;
     context.lastMarker = nullptr;
     context.cinfo.client_data = &context;
@@ -305,6 +314,26 @@ CarrierError JudgeHeader(const jpeg_decompress_struct& cinfo, std::size_t fileSi
     return CarrierError::None;
 }
 
+// The work the file's scans ask of the decoder, judged from their headers
+// before any of them is decoded.
+CarrierError JudgeScanWork(const ReadContext& context)
+{
+    const jpeg_decompress_struct& cinfo = context.cinfo;
+    JpegFrameLayout layout;
+    layout.width = cinfo.image_width;
+    layout.height = cinfo.image_height;
+    layout.count = cinfo.num_components < 4 ? static_cast<std::size_t>(cinfo.num_components) : 4;
+    for (std::size_t i = 0; i < layout.count; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        layout.ids[i] = static_cast<std::uint8_t>(c.component_id);
+        layout.hSampling[i] = static_cast<std::uint8_t>(c.h_samp_factor);
+        layout.vSampling[i] = static_cast<std::uint8_t>(c.v_samp_factor);
+    }
+    const std::uint64_t budget = JpegScanBudget(layout);
+    return JpegScanVisits(context.data, context.size, layout, budget) > budget ? CarrierError::JpegScanWorkTooLarge
+                                                                               : CarrierError::None;
+}
+
 bool SizeRows(JpegComponent& component) noexcept
 {
     try {
@@ -374,6 +403,45 @@ void TakeHeader(const jpeg_decompress_struct& cinfo, JpegPicture& picture)
     }
 }
 
+// The table each component's coefficients were quantised with: the one in
+// force at its first scan, which the library keeps a copy of then. A DQT
+// between scans may have redefined a slot since the header, and two
+// components that name one slot may have been quantised with different
+// tables: the later one then gets a slot no component names.
+void TakeScanTables(const jpeg_decompress_struct& cinfo, JpegPicture& picture)
+{
+    std::array<bool, 4> named{};
+    for (const JpegComponent& component : picture.components) {
+        named[component.quantTable % 4] = true;
+    }
+    std::array<bool, 4> taken{};
+    for (std::size_t i = 0; i < picture.components.size(); ++i) {
+        const JQUANT_TBL* used = cinfo.comp_info[i].quant_table;
+        if (used == nullptr) {
+            continue; // never in a scan: its coefficients are all zero, any table gives them
+        }
+        std::array<std::uint16_t, 64> values{};
+        for (std::size_t k = 0; k < 64; ++k) {
+            values[k] = used->quantval[k];
+        }
+        JpegComponent& component = picture.components[i];
+        std::size_t slot = component.quantTable % 4;
+        if (taken[slot] && picture.quantTables[slot] != values) {
+            for (std::size_t t = 0; t < 4; ++t) {
+                if (!named[t] && !taken[t]) {
+                    slot = t;
+                    break;
+                }
+            }
+        }
+        picture.quantTables[slot] = values;
+        picture.quantTablePresent[slot] = true;
+        taken[slot] = true;
+        named[slot] = true;
+        component.quantTable = static_cast<std::uint8_t>(slot);
+    }
+}
+
 bool SizeComponents(JpegPicture& picture, int count) noexcept
 {
     try {
@@ -392,7 +460,10 @@ CarrierError ReadCoefficientsBody(ReadContext& context, std::size_t size, JpegPi
     context.scans = static_cast<JpegScan*>(
         cinfo.mem->alloc_small(common, JPOOL_IMAGE, sizeof(JpegScan) * (context.maxScans > 0 ? context.maxScans : 1)));
     (void)jpeg_read_header(&cinfo, TRUE);
-    const CarrierError judged = JudgeHeader(cinfo, size, *context.limits);
+    CarrierError judged = JudgeHeader(cinfo, size, *context.limits);
+    if (judged == CarrierError::None) {
+        judged = JudgeScanWork(context);
+    }
     if (judged != CarrierError::None) {
         return judged;
     }
@@ -414,6 +485,7 @@ CarrierError ReadCoefficientsBody(ReadContext& context, std::size_t size, JpegPi
             component.rows[row] = blocks[0][0];
         }
     }
+    TakeScanTables(cinfo, picture);
     if (!KeepScans(context.scans, context.scanCount, picture.scans) ||
         !KeepMarkers(context.firstMarker, picture.markers)) {
         return CarrierError::OutOfMemory;
@@ -435,6 +507,10 @@ CarrierError DecodePixelsBody(ReadContext& context, std::uint32_t width, std::ui
     (void)jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width != width || cinfo.image_height != height) {
         return CarrierError::JpegDamaged;
+    }
+    const CarrierError judged = JudgeScanWork(context);
+    if (judged != CarrierError::None) {
+        return judged;
     }
     cinfo.out_color_space = JCS_EXT_BGR;
     cinfo.dct_method = JDCT_ISLOW;
@@ -562,6 +638,40 @@ struct WriteContext
     unsigned long bufferSize;
 };
 
+// The file's scans into `script` (room for picture.scans.size() + 4), and a
+// DC scan for each component the file never coded: decoders take a frame
+// with such a component (its coefficients are all zero), the encoder wants
+// every component's DC sent. That scan carries no AC position further.
+// Gives the number of scans.
+std::size_t FillScript(const JpegPicture& picture, jpeg_scan_info* script)
+{
+    std::size_t n = 0;
+    std::array<bool, 4> coded{};
+    for (const JpegScan& scan : picture.scans) {
+        jpeg_scan_info& out = script[n++];
+        const int count = scan.componentCount < 4 ? scan.componentCount : 4;
+        out.comps_in_scan = count;
+        for (int c = 0; c < count; ++c) {
+            const int index = scan.components[static_cast<std::size_t>(c)];
+            out.component_index[c] = index;
+            coded[static_cast<std::size_t>(index) % 4] = true;
+        }
+        out.Ss = scan.ss;
+        out.Se = scan.se;
+        out.Ah = scan.ah;
+        out.Al = scan.al;
+    }
+    for (std::size_t c = 0; c < picture.components.size() && c < 4; ++c) {
+        if (!coded[c]) {
+            jpeg_scan_info& out = script[n++];
+            out.comps_in_scan = 1;
+            out.component_index[0] = static_cast<int>(c);
+            out.Ss = out.Se = out.Ah = out.Al = 0;
+        }
+    }
+    return n;
+}
+
 CarrierError WriteBody(WriteContext& context, const JpegPicture& picture, const std::vector<JpegMarker>& markers,
                        bool ownScans)
 {
@@ -620,20 +730,9 @@ CarrierError WriteBody(WriteContext& context, const JpegPicture& picture, const 
     if (picture.progressive) {
         if (ownScans && !picture.scans.empty()) {
             auto* script = static_cast<jpeg_scan_info*>(
-                cinfo.mem->alloc_small(common, JPOOL_PERMANENT, sizeof(jpeg_scan_info) * picture.scans.size()));
-            for (std::size_t s = 0; s < picture.scans.size(); ++s) {
-                const JpegScan& scan = picture.scans[s];
-                script[s].comps_in_scan = scan.componentCount;
-                for (std::size_t c = 0; c < 4; ++c) {
-                    script[s].component_index[c] = scan.components[c];
-                }
-                script[s].Ss = scan.ss;
-                script[s].Se = scan.se;
-                script[s].Ah = scan.ah;
-                script[s].Al = scan.al;
-            }
+                cinfo.mem->alloc_small(common, JPOOL_PERMANENT, sizeof(jpeg_scan_info) * (picture.scans.size() + 4)));
             cinfo.scan_info = script;
-            cinfo.num_scans = static_cast<int>(picture.scans.size());
+            cinfo.num_scans = static_cast<int>(FillScript(picture, script));
         } else {
             jpeg_simple_progression(&cinfo);
         }
@@ -702,13 +801,56 @@ CarrierError WriteOnce(const JpegPicture& picture, const std::vector<JpegMarker>
 
 } // namespace
 
+bool JpegLibScansWritable(const JpegPicture& picture)
+{
+    if (!picture.progressive || picture.scans.empty()) {
+        return true;
+    }
+    // The encoder judges a scan script by the components' layout alone: one
+    // MCU of zeros in that layout tells what the whole picture would meet.
+    JpegPicture probe;
+    probe.color = picture.color;
+    probe.progressive = true;
+    probe.quantTables = picture.quantTables;
+    probe.quantTablePresent = picture.quantTablePresent;
+    std::uint32_t maxH = 1;
+    std::uint32_t maxV = 1;
+    for (const JpegComponent& component : picture.components) {
+        maxH = component.hSampling > maxH ? component.hSampling : maxH;
+        maxV = component.vSampling > maxV ? component.vSampling : maxV;
+    }
+    probe.width = 8 * maxH;
+    probe.height = 8 * maxV;
+    static const std::int16_t kZeros[4 * 64] = {};
+    try {
+        probe.scans = picture.scans;
+        for (const JpegComponent& component : picture.components) {
+            JpegComponent zero;
+            zero.id = component.id;
+            zero.hSampling = component.hSampling;
+            zero.vSampling = component.vSampling;
+            zero.quantTable = component.quantTable;
+            zero.widthInBlocks = component.hSampling;
+            zero.heightInBlocks = component.vSampling;
+            // Written from, never into.
+            zero.rows.assign(zero.heightInBlocks, const_cast<std::int16_t*>(kZeros));
+            probe.components.push_back(std::move(zero));
+        }
+        std::vector<std::uint8_t> out;
+        return WriteOnce(probe, {}, true, out) == CarrierError::None;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
                                       std::vector<std::uint8_t>& out)
 {
     const CarrierError written = WriteOnce(picture, markers, true, out);
-    // A decoder takes a progression that leaves coefficients out; the
-    // encoder insists on a complete one, so such a picture gets the
-    // library's own progression (the same coefficients).
+    // A decoder takes scans the encoder refuses (point transforms past 10
+    // bits, ...): such a picture gets the library's own progression, the
+    // same coefficients under other scans. A stealth payload would not
+    // survive that (JpegLibScansWritable tells beforehand).
     if (written == CarrierError::WriteFailed && picture.progressive) {
         return WriteOnce(picture, markers, false, out);
     }

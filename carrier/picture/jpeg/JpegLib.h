@@ -34,8 +34,14 @@ namespace quillmere {
 
 // Encodes `picture`'s coefficients with optimised Huffman tables, then the
 // markers given, into `out`. A progressive picture is written with its own
-// scans.
+// scans (a DC scan added for a component that had none) where the encoder
+// takes them, else with the library's own.
 [[nodiscard]] CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
                                                     std::vector<std::uint8_t>& out);
+
+// Whether JpegLibWriteCoefficients writes `picture` with its own scans, so
+// that the same coefficients stay carried down to the same bits (what a
+// stealth payload's positions depend on). Always for a sequential picture.
+[[nodiscard]] bool JpegLibScansWritable(const JpegPicture& picture);
 
 } // namespace quillmere

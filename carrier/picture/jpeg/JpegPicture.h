@@ -19,6 +19,17 @@ constexpr std::size_t JPEG_MAX_METADATA_BYTES = std::size_t{16} << 20;
 // Scans a progressive file may have. Encoders write about ten; a file with
 // thousands makes the decoder walk every coefficient thousands of times.
 constexpr std::uint32_t JPEG_MAX_SCANS = 500;
+// Scans within that limit may still make the decoder go over every block
+// hundreds of times, each pass nearly free in bytes. What encoders write goes
+// over the picture's blocks about five times; past this many, the file is
+// refused before its coefficients are decoded (JpegScanWorkTooLarge). A small
+// picture may take more passes: its work stays trivial.
+constexpr std::uint64_t JPEG_MAX_SCAN_PASSES = 32;
+constexpr std::uint64_t JPEG_MIN_SCAN_WORK_BLOCKS = std::uint64_t{1} << 20;
+// APPn and COM markers a file may have: each costs a record and a call
+// however small it is. Real files have a few, and a large profile or XMP
+// block a few hundred chunks.
+constexpr std::size_t JPEG_MAX_MARKERS = 1024;
 // The largest JPEG file read, judged before it is read into memory: far more
 // than the largest picture's coefficients need at the best quality.
 constexpr std::uint64_t JPEG_MAX_FILE_BYTES = std::uint64_t{1} << 30;

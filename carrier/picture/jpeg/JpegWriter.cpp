@@ -14,4 +14,9 @@ CarrierError EncodeJpeg(const JpegPicture& picture, bool keepAllMetadata, std::v
     return JpegLibWriteCoefficients(picture, markers, out);
 }
 
+bool JpegScansKept(const JpegPicture& picture)
+{
+    return JpegLibScansWritable(picture);
+}
+
 } // namespace quillmere

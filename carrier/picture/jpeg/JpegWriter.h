@@ -16,4 +16,10 @@ namespace quillmere {
 // orientation, or every marker read when `keepAllMetadata`.
 [[nodiscard]] CarrierError EncodeJpeg(const JpegPicture& picture, bool keepAllMetadata, std::vector<std::uint8_t>& out);
 
+// Whether EncodeJpeg keeps `picture`'s own scans. A decoder takes some that
+// the encoder refuses (a point transform past 10 bits, for one); such a
+// picture is written with the library's standard progression instead: the
+// same coefficients, but other frequencies carried down to their last bit.
+[[nodiscard]] bool JpegScansKept(const JpegPicture& picture);
+
 } // namespace quillmere
