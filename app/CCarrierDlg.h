@@ -50,7 +50,7 @@ public:
 
     // The Class column's text of an item: its kind, and whether it is sealed.
     static QString ClassText(const HiddenItem& item);
-    // "%d%%" of the space still free against free space plus the listed items' space.
+    // "%d%%" of the space still free against free plus used space (every item, locked or not), rounded down.
     static QString FreeSpaceText(std::uint64_t used, std::uint64_t freeBytes);
 
     // Texts of the window.

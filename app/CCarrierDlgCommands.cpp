@@ -400,53 +400,60 @@ void CCarrierDlg::OnAdd()
         return error == CarrierError::SourceFileUnreadable ? AddFit::Unreadable : AddFit::NoRoom;
     };
     AddStealthOffer stealth;
-    // Beside unlocked stealth items: the room they leave, which is also what step 2 tells.
-    stealth.capacity = m_carrier.StealthFreeBytes();
+    // Beside unlocked stealth items: the room they leave, which is also what step 2 tells. A picture the
+    // stealth hide refuses (too flat, say) offers no room at all.
+    const CarrierError stealthRefusal = m_carrier.StealthRefusal();
+    stealth.capacity = stealthRefusal == CarrierError::None ? m_carrier.StealthFreeBytes() : 0;
     stealth.only = m_carrier.StealthUnlocked();
-    stealth.mixed = m_carrier.StealthRefusal() == CarrierError::StealthMix;
-    // Step 3 preselects stealth for a JPEG, which it keeps one; step 2 still asks about classic room, the
-    // larger, and Finish about stealth room.
+    stealth.mixed = stealthRefusal == CarrierError::StealthMix;
+    // Step 3 preselects stealth for a JPEG, which it keeps one, when the item fits the stealth room; step 2
+    // tells that room and asks about classic room, the larger.
     stealth.jpeg = m_carrier.Jpeg() != nullptr && m_carrier.ItemCount() == 0;
+    // Nothing found: stealth items under a password never typed here may be there, and any new item replaces them.
+    stealth.unseen = m_carrier.ItemCount() == 0;
+    // The item is added on Finish, over the wizard: a refusal leaves the user on step 3 with everything typed.
+    const AddCommit commit = [this](const AddWizardResult& item) {
+        bool bAdded = false;
+        CarrierError error = CarrierError::None;
+        {
+            // Reading and compressing a file, or deriving a sealed item's key, runs off this thread;
+            // Cancel stops the reading, and the carrier stays as it was.
+            CWaitCursor wait;
+            const ItemProtection protection = AddedProtection(item);
+            const QString title = item.m_nType != 0 ? QFileInfo(item.m_strFileName).fileName() : item.m_strSubject;
+            CUnlockProgress progress(QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget()
+                                                                                  : this,
+                                     tr("Add"), tr("Adding %1...").arg(title));
+            const CBusy busy(m_bBusy);
+            const std::string password = Utf8(item.m_strPassword);
+            const std::shared_ptr<CUnlockProgress::Shared>& state = progress.State();
+            const auto add = [&] {
+                if (item.m_nType == 0) {
+                    state->m_bCancelAllowed = false;
+                    bAdded = m_carrier.AddMessage(Utf8(item.m_strSubject), Utf8(item.m_strContent), password,
+                                                  protection, &error);
+                    return;
+                }
+                CInputFile file;
+                error = file.OpenStream(LocalPath(item.m_strFileName));
+                if (error != CarrierError::None)
+                    return;
+                CCancellableSource source(file, state->m_bCancelled, state->m_bCancelAllowed);
+                bAdded = m_carrier.AddFile(source, Utf8(title), password, protection, &error);
+            };
+            static_cast<void>(progress.Run(add, CUnlockProgress::CancelMode::Stop));
+        }
+        // Cancelled while the file was read: nothing was added.
+        if (error == CarrierError::Cancelled)
+            return AddOutcome{AddOutcome::Kind::Cancelled, QString()};
+        if (!bAdded)
+            return AddOutcome{AddOutcome::Kind::Refused, AddErrorText(error)};
+        return AddOutcome{AddOutcome::Kind::Added, QString()};
+    };
     AddWizardResult result;
-    if (!RunAddWizard(this, stealth.only ? stealth.capacity : m_carrier.FreeBytes(), result, fits, stealth))
+    if (!RunAddWizard(this, m_carrier.FreeBytes(), result, fits, stealth, commit))
         return;
 
-    bool bAdded = false;
-    CarrierError error = CarrierError::None;
-    {
-        // Reading and compressing a file, or deriving a sealed item's key, runs off this thread;
-        // Cancel stops the reading, and the carrier stays as it was.
-        CWaitCursor wait;
-        const ItemProtection protection = AddedProtection(result);
-        const QString title = result.m_nType != 0 ? QFileInfo(result.m_strFileName).fileName() : result.m_strSubject;
-        CUnlockProgress progress(this, tr("Add"), tr("Adding %1...").arg(title));
-        const CBusy busy(m_bBusy);
-        const std::string password = Utf8(result.m_strPassword);
-        const std::shared_ptr<CUnlockProgress::Shared>& state = progress.State();
-        const auto add = [&] {
-            if (result.m_nType == 0) {
-                state->m_bCancelAllowed = false;
-                bAdded = m_carrier.AddMessage(Utf8(result.m_strSubject), Utf8(result.m_strContent), password,
-                                              protection, &error);
-                return;
-            }
-            CInputFile file;
-            error = file.OpenStream(LocalPath(result.m_strFileName));
-            if (error != CarrierError::None)
-                return;
-            CCancellableSource source(file, state->m_bCancelled, state->m_bCancelAllowed);
-            bAdded = m_carrier.AddFile(source, Utf8(title), password, protection, &error);
-        };
-        static_cast<void>(progress.Run(add, CUnlockProgress::CancelMode::Stop));
-    }
-    // Cancelled while the file was read: nothing was added.
-    if (error == CarrierError::Cancelled)
-        return;
-    if (!bAdded) {
-        // A file that vanished or became unreadable after the wizard checked it is not a space problem.
-        Prompt::Message(this, QMessageBox::Critical, tr("Error"), AddErrorText(error));
-        return;
-    }
     // The count of a Decode before no longer matches the list.
     m_statusBar->SetText(1, tr("Item added"));
     if (result.m_bAutoEncode && SaveBitmapFile()) {

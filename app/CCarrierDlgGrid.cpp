@@ -1,6 +1,7 @@
 // The item grid, the free-space figure, deleting and reading items back.
 #include "app/CCarrierDlg.h"
 
+#include "app/CUnlockProgress.h"
 #include "app/CWaitCursor.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CMSFlexGrid.h"
@@ -57,6 +58,24 @@ QString LastPathComponent(const QString& title)
     return title.mid(cut + 1);
 }
 
+// Why Delete left the item where it was.
+QString DeleteErrorText(CarrierError error, bool stealth)
+{
+    const char* text = nullptr;
+    if (error == CarrierError::OutOfMemory)
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "The item was not deleted: not enough memory.");
+    else if (stealth)
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "The item was not deleted: the other stealth items could not be hidden again in "
+                                 "this picture.");
+    else if (error == CarrierError::RandomUnavailable)
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "The item was not deleted: the system gives no random numbers to wipe its place.");
+    else
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "The item was not deleted.");
+    return QCoreApplication::translate("quillmere::CCarrierDlg", text);
+}
+
 } // namespace
 
 QString CCarrierDlg::ClassText(const HiddenItem& item)
@@ -71,11 +90,12 @@ QString CCarrierDlg::ClassText(const HiddenItem& item)
 
 QString CCarrierDlg::FreeSpaceText(std::uint64_t used, std::uint64_t freeBytes)
 {
-    // Nothing listed and nothing free (a carrier filled by locked items): no share to speak of.
+    // Nothing used and nothing free (a picture too small for any item): no share to speak of.
     if (used + freeBytes == 0)
         return QStringLiteral("0%");
-    const std::uint64_t usedPercent = used * 100 / (used + freeBytes);
-    return QStringLiteral("%1%").arg(100 - usedPercent);
+    // Rounded down, so that 100% means nothing at all is taken; but 0% only when nothing is free.
+    const std::uint64_t percent = freeBytes * 100 / (used + freeBytes);
+    return QStringLiteral("%1%").arg(percent == 0 && freeBytes > 0 ? 1 : percent);
 }
 
 void CCarrierDlg::RefreshGrid()
@@ -101,7 +121,6 @@ void CCarrierDlg::RefreshGrid()
     // The empty row of a grid without items is never drawn as if it were chosen.
     m_grid->SetRowsSelectable(v > 0);
     m_aRowToItem = rows;
-    std::uint64_t used = 0;
     int classWidth = 0; // pixels the longest Class text needs
     for (long k = 0; k < v; ++k) {
         const auto index = static_cast<std::uint32_t>(rows[static_cast<std::size_t>(k)]);
@@ -113,7 +132,6 @@ void CCarrierDlg::RefreshGrid()
         const QString kind = ClassText(item);
         m_grid->SetTextArray(3 * r + 2, kind);
         classWidth = std::max(classWidth, m_grid->fontMetrics().horizontalAdvance(kind));
-        used += m_carrier.ItemSize(index);
     }
     // "Message (sealed)" does not fit the Class column's usual width: it grows as far as its text needs.
     const long needed = (classWidth + 2 * kCellPadding) * 1440L / std::max(1, m_grid->logicalDpiX());
@@ -122,11 +140,13 @@ void CCarrierDlg::RefreshGrid()
 
     if (!m_carrier.IsLoaded())
         return;
-    // Unlocked stealth items take their own room, which the buffer's free bytes say nothing about.
+    // Unlocked stealth items take their own room, which the buffer's free bytes say nothing about. Otherwise
+    // every item counts, locked or not: the same free bytes as the Add wizard and the command-line tool tell.
     if (m_carrier.StealthUnlocked())
         m_freeSpace->setText(FreeSpaceText(m_carrier.StealthUsedBytes(), m_carrier.StealthFreeBytes()));
     else
-        m_freeSpace->setText(FreeSpaceText(used, m_carrier.FreeBufferBytes()));
+        m_freeSpace->setText(FreeSpaceText(m_carrier.Capacity() - std::min(m_carrier.Capacity(), m_carrier.FreeBytes()),
+                                           m_carrier.FreeBytes()));
 }
 
 void CCarrierDlg::OnGridSelChange()
@@ -155,15 +175,26 @@ void CCarrierDlg::OnGridKeyDown(short& keyCode, short)
     const long r = m_grid->GetRowSel();
     if (r < 1 || r > static_cast<long>(m_aRowToItem.size()))
         return;
+    const auto index = static_cast<std::uint32_t>(m_aRowToItem[static_cast<std::size_t>(r - 1)]);
+    const bool stealth = m_carrier.Item(index).m_protection == ItemProtection::Stealth;
     bool bRemoved = false;
+    CarrierError error = CarrierError::None;
     {
+        // Removing a stealth item hides the others again under their password, a key derivation and all:
+        // off this thread, which keeps the window painted. It is never stopped halfway.
         CWaitCursor wait;
-        bRemoved = m_carrier.RemoveItem(static_cast<std::uint32_t>(m_aRowToItem[static_cast<std::size_t>(r - 1)]));
+        CUnlockProgress progress(this, tr("Delete"),
+                                 tr("Deleting %1...").arg(QString::fromStdString(m_carrier.Item(index).m_strTitle)));
+        const CBusy busy(m_bBusy);
+        static_cast<void>(
+            progress.Run([&] { bRemoved = m_carrier.RemoveItem(index, &error); }, CUnlockProgress::CancelMode::None));
     }
     if (bRemoved) {
         SetNavItemText(1, tr("Encode"));
         // The count of a Decode before no longer matches the list.
         m_statusBar->SetText(1, tr("Item deleted"));
+    } else {
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), DeleteErrorText(error, stealth));
     }
     RefreshGrid();
     update();

@@ -10,8 +10,10 @@ namespace quillmere {
 
 class CCarrier;
 
-// The carrier picture as the main window shows it: converted from the pixel
-// buffer once per load, then scaled into the frame without smoothing.
+// The carrier picture as the main window shows it: sampled from the pixel
+// buffer straight into the frame's size without smoothing, once per load and
+// size. The window's thread never goes over the whole picture: a large one
+// costs it no more than a small one.
 class CCarrierPreview
 {
 public:
@@ -20,18 +22,19 @@ public:
     // Paints the carrier scaled and centred in frame; returns the area painted (empty when nothing is loaded).
     QRect Draw(QPainter& painter, const CCarrier& carrier, const QRect& frame);
     QRect LastRect() const { return m_lastRect; }
-    // The converted picture, top row first; null until the first Draw after a load.
+    // The picture as last painted, in the device's pixels, top row first; null until the first Draw after a load.
     const QImage& Image() const { return m_image; }
 
     // Converts the buffer's rows (bottom row first, blue-green-red, no padding) into an
-    // image, with the picture's alpha plane when it has one.
-    static QImage ImageFromBuffer(const CCarrier& carrier);
+    // image, with the picture's alpha plane when it has one: the whole picture, or
+    // `size` pixels of it taken nearest-neighbour.
+    static QImage ImageFromBuffer(const CCarrier& carrier, QSize size = QSize());
     // Squares of two greys under a transparent picture, as image viewers show transparency.
     static void DrawCheckerboard(QPainter& painter, const QRect& area);
 
 private:
     QImage m_image;
-    QPixmap m_scaled;
+    QPixmap m_pixmap;
     QRect m_lastRect;
     bool m_bValid = false;
 };

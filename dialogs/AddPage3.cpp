@@ -72,6 +72,8 @@ AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
     for (QRadioButton* choice : {m_pClassic, m_pSeal, m_pStealth}) {
         protection->addButton(choice);
         connect(choice, &QRadioButton::toggled, this, &AddPage3::UpdateHint);
+        // The user's own choice stays, whatever the item.
+        connect(choice, &QRadioButton::clicked, this, [this] { m_bStealthPreselected = false; });
     }
     m_pSealHint = new QLabel(tr("Older versions of Quillmere cannot read a sealed item."), this);
     m_pSealHint->setObjectName(QStringLiteral("sealHint"));
@@ -92,6 +94,11 @@ AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
     m_pJpegHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pJpegHint->setGeometry(du.Rect(36, 151, 215, 19));
     m_pJpegHint->hide();
+    // Under a classic or sealed choice, as the stealth hint says it for stealth; placed by UpdateHint.
+    m_pReplaceHint = new QLabel(tr("Stealth items this program has not unlocked are lost."), this);
+    m_pReplaceHint->setObjectName(QStringLiteral("replaceHint"));
+    m_pReplaceHint->setGeometry(du.Rect(36, 151, 215, 10));
+    m_pReplaceHint->hide();
     OfferStealth({});
 
     for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -106,6 +113,9 @@ AddPage3::AddPage3(QWidget* parent) : QWizardPage(parent)
 void AddPage3::OfferStealth(const AddStealthOffer& offer)
 {
     m_bStealthRefused = offer.mixed;
+    m_bStealthOnly = offer.only;
+    m_bUnseen = offer.unseen && !offer.mixed && !offer.only;
+    m_nStealthCapacity = offer.capacity;
     // Without room the choice says why, rather than offering "up to 0 bytes"; beside classic or sealed
     // items the hint under the choices says why.
     if (offer.mixed)
@@ -122,9 +132,23 @@ void AddPage3::OfferStealth(const AddStealthOffer& offer)
     m_pSeal->setEnabled(!offer.only);
     // A JPEG keeps its kind only with stealth items; the others stay a knowing choice.
     m_bJpeg = offer.jpeg && !offer.only && !offer.mixed;
-    const bool stealthFirst = offer.only || (m_bJpeg && m_pStealth->isEnabled());
-    (stealthFirst ? m_pStealth : m_pClassic)->setChecked(true);
+    m_bStealthPreselected = StealthPreselected(offer);
+    (m_bStealthPreselected ? m_pStealth : m_pClassic)->setChecked(true);
     UpdateHint();
+}
+
+QString AddPage3::StealthNoRoomText() const
+{
+    if (m_bStealthOnly)
+        return tr("Not enough stealth room: the unlocked stealth items leave %1 bytes. Hide a smaller item.")
+            .arg(m_nStealthCapacity);
+    if (m_bJpeg)
+        return tr("Not enough stealth room: this picture carries stealth items of up to %1 bytes. Hide a smaller "
+                  "item, or choose classic or sealed protection, which make the picture a PNG.")
+            .arg(m_nStealthCapacity);
+    return tr("Not enough stealth room: this picture carries stealth items of up to %1 bytes. Hide a smaller item, "
+              "or choose classic or sealed protection.")
+        .arg(m_nStealthCapacity);
 }
 
 void AddPage3::UpdateHint()
@@ -135,17 +159,32 @@ void AddPage3::UpdateHint()
     m_pJpegHint->setVisible(jpegLost);
     m_pSealHint->setVisible(m_pSeal->isChecked() && !jpegLost);
     // Under the choices: what stealth replaces, or why it is refused here.
-    m_pStealthHint->setText(m_bStealthRefused
-                                ? tr("hide stealth items in a picture without classic or sealed items")
+    m_pStealthHint->setText(m_bStealthRefused ? tr("hide stealth items in a picture without classic or sealed items")
+                            : m_bStealthOnly
+                                ? tr("New stealth items join the unlocked ones: use the password that unlocked them.")
                                 : tr("Hiding under a new password replaces any stealth items this program has not "
                                      "unlocked: their password then finds nothing."));
     m_pStealthHint->setVisible(m_pStealth->isChecked() || (m_bStealthRefused && !m_pSeal->isChecked()));
+    // Classic and sealed items overwrite what a stealth payload nobody unlocked occupies, as a new stealth
+    // payload replaces it: said on the line the choice leaves free (a JPEG's hint takes both).
+    const bool replaced = m_bUnseen && !m_pStealth->isChecked() && !jpegLost;
+    if (replaced) {
+        const DialogUnits du(DialogUnits::PageFont());
+        m_pReplaceHint->setGeometry(du.Rect(36, m_pSeal->isChecked() ? 161 : 151, 215, 10));
+    }
+    m_pReplaceHint->setVisible(replaced);
 }
 
 void AddPage3::OnSetActive()
 {
     if (m_pSheet)
         m_pSheet->setWindowTitle(tr("Add: Step 3 -- Set Password"));
+    // Stealth was chosen for the user before the item was known: an item it cannot take starts on classic,
+    // and one it can take (back again from step 2) on stealth.
+    if (m_bStealthPreselected && m_bJpeg && m_stealthFitCheck) {
+        const bool stealthFits = m_stealthFitCheck() == AddFit::Fits;
+        (stealthFits ? m_pStealth : m_pClassic)->setChecked(true);
+    }
     if (m_pSheet) {
         const QList<QWidget*> chain = {m_pPassword,
                                        m_pConfirm,
@@ -216,11 +255,18 @@ bool AddPage3::OnWizardFinish()
             Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("File NOT exist or CAN'T be opened!"));
             return false;
         case AddFit::NoRoom:
-            Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr("Not enough carrier free space!"));
+            Prompt::Message(this, QMessageBox::Critical, tr("Error"),
+                            m_bStealth ? StealthNoRoomText() : tr("Not enough carrier free space!"));
             return false;
         }
     }
-    return true;
+    if (!m_commit)
+        return true;
+    // Added here, so that a refusal leaves the user on this step with everything typed.
+    const AddOutcome outcome = m_commit();
+    if (outcome.kind == AddOutcome::Kind::Refused)
+        Prompt::Message(this, QMessageBox::Critical, tr("Error"), outcome.why);
+    return outcome.kind == AddOutcome::Kind::Added;
 }
 
 bool AddPage3::validatePage()

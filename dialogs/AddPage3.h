@@ -34,6 +34,8 @@ public:
     std::function<AddFit()> m_sealedFitCheck;
     // ... once stealthy.
     std::function<AddFit()> m_stealthFitCheck;
+    // Adds the item once every check passed; set by the creator (none: Finish only closes).
+    std::function<AddOutcome()> m_commit;
 
     // What the creator offers of stealth protection, before the page shows.
     void OfferStealth(const AddStealthOffer& offer);
@@ -48,6 +50,8 @@ private:
     void UpdateData(bool bSaveAndValidate);
     // The password or the protection changed: the line under the password follows.
     void UpdateHint();
+    // What Finish says when the item does not fit the stealth room.
+    [[nodiscard]] QString StealthNoRoomText() const;
     [[nodiscard]] bool StrongPassword() const { return m_bSeal || m_bStealth; }
 
     QLineEdit* m_pPassword = nullptr;
@@ -59,7 +63,13 @@ private:
     QLabel* m_pSealHint = nullptr;
     QLabel* m_pStealthHint = nullptr;
     bool m_bStealthRefused = false; // the picture holds classic or sealed items
-    bool m_bJpeg = false;           // the picture is a JPEG that stays one only with stealth items
+    bool m_bStealthOnly = false;    // a stealth payload is unlocked
+    bool m_bUnseen = false;         // a new item replaces stealth items nobody unlocked
+    // Stealth was chosen by the page rather than the user: it gives way to classic when the item does not fit it.
+    bool m_bStealthPreselected = false;
+    quint64 m_nStealthCapacity = 0;
+    QLabel* m_pReplaceHint = nullptr;
+    bool m_bJpeg = false; // the picture is a JPEG that stays one only with stealth items
     QLabel* m_pJpegHint = nullptr;
     QLabel* m_pPasswordHint = nullptr;
 };

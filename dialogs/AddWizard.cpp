@@ -8,8 +8,13 @@
 
 namespace quillmere {
 
+bool StealthPreselected(const AddStealthOffer& offer)
+{
+    return offer.only || (offer.jpeg && !offer.mixed && offer.capacity > 0);
+}
+
 bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits,
-                  const AddStealthOffer& stealth)
+                  const AddStealthOffer& stealth, const AddCommit& commit)
 {
     // Built afresh for every run, so each run starts with the defaults.
     QWizard sheet(parent);
@@ -30,7 +35,11 @@ bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, c
     page3->m_pSheet = &sheet;
     page1->m_pPage2 = page2;
     page1->m_nType = 0;
-    page2->SetFreeBytes(freeBytes);
+    // The room of the protection step 3 starts on.
+    if (StealthPreselected(stealth))
+        page2->SetFreeBytes(stealth.capacity, true);
+    else
+        page2->SetFreeBytes(freeBytes);
     page2->m_fitCheck = fits;
     page3->OfferStealth(stealth);
     if (fits) {
@@ -66,21 +75,27 @@ bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, c
         }
     });
 
+    const auto collect = [=] {
+        AddWizardResult item;
+        item.m_nType = page1->m_nType;
+        if (item.m_nType == 0) {
+            item.m_strSubject = page2->m_strSubject;
+            item.m_strContent = page2->m_strContent;
+        } else {
+            item.m_strFileName = page2->m_strFileName;
+        }
+        item.m_strPassword = page3->m_strPassword;
+        item.m_bAutoEncode = page3->m_bAutoEncode;
+        item.m_bSeal = page3->m_bSeal;
+        item.m_bStealth = page3->m_bStealth;
+        return item;
+    };
+    if (commit)
+        page3->m_commit = [=] { return commit(collect()); };
+
     if (sheet.exec() != QDialog::Accepted)
         return false;
-
-    result = AddWizardResult();
-    result.m_nType = page1->m_nType;
-    if (result.m_nType == 0) {
-        result.m_strSubject = page2->m_strSubject;
-        result.m_strContent = page2->m_strContent;
-    } else {
-        result.m_strFileName = page2->m_strFileName;
-    }
-    result.m_strPassword = page3->m_strPassword;
-    result.m_bAutoEncode = page3->m_bAutoEncode;
-    result.m_bSeal = page3->m_bSeal;
-    result.m_bStealth = page3->m_bStealth;
+    result = collect();
     return true;
 }
 

@@ -25,7 +25,11 @@ struct AddStealthOffer
     bool mixed = false;   // the picture holds classic or sealed items: stealth is refused
     bool only = false;    // a stealth payload is unlocked: new items join it, nothing else may be added
     bool jpeg = false;    // a JPEG without items: stealth keeps it a JPEG, classic or sealed items make it a PNG
+    bool unseen = false;  // the picture may hold stealth items nobody unlocked, which any new item replaces
 };
+
+// Whether step 3 starts on stealth: beside unlocked stealth items, and in a JPEG whose stealth room is not nil.
+[[nodiscard]] bool StealthPreselected(const AddStealthOffer& offer);
 
 // The creator's answer whether the item typed on step 2 would fit the carrier.
 enum class AddFit
@@ -39,11 +43,26 @@ enum class AddFit
 // other room).
 using AddFitCheck = std::function<AddFit(const AddWizardResult& item)>;
 
+// The creator's adding of the item on Finish: done, stopped by the user, or refused with the reason to show.
+struct AddOutcome
+{
+    enum class Kind
+    {
+        Added,
+        Cancelled,
+        Refused,
+    };
+    Kind kind = Kind::Added;
+    QString why; // Refused: the text shown over step 3
+};
+using AddCommit = std::function<AddOutcome(const AddWizardResult& item)>;
+
 // Runs the wizard modally; true only when the user pressed Finish (result filled). freeBytes: hidden bytes free in
 // the carrier, shown in one quiet line on step 2; fits: the creator's fit test (the wizard never touches the
 // carrier); without one, step 2 checks nothing about space.
-// stealth: what step 3 offers of stealth protection (by default nothing fits).
+// stealth: what step 3 offers of stealth protection (by default nothing fits). commit: adds the item on Finish;
+// a refusal or a cancelled adding keeps the wizard on step 3 with everything typed (without one, Finish closes).
 bool RunAddWizard(QWidget* parent, quint64 freeBytes, AddWizardResult& result, const AddFitCheck& fits = {},
-                  const AddStealthOffer& stealth = {});
+                  const AddStealthOffer& stealth = {}, const AddCommit& commit = {});
 
 } // namespace quillmere

@@ -63,11 +63,15 @@ CAddPage2::CAddPage2(QWidget* parent) : QWizardPage(parent)
     SetFreeBytes(0);
 }
 
-void CAddPage2::SetFreeBytes(quint64 freeBytes)
+void CAddPage2::SetFreeBytes(quint64 freeBytes, bool stealth)
 {
     const QString number = QLocale(QLocale::English, QLocale::UnitedStates).toString(freeBytes);
-    m_pFreeSpace->setText(freeBytes == 1 ? tr("The picture has 1 byte free.")
-                                         : tr("The picture has %1 bytes free.").arg(number));
+    if (stealth)
+        m_pFreeSpace->setText(freeBytes == 1 ? tr("The picture has 1 byte free for stealth items.")
+                                             : tr("The picture has %1 bytes free for stealth items.").arg(number));
+    else
+        m_pFreeSpace->setText(freeBytes == 1 ? tr("The picture has 1 byte free.")
+                                             : tr("The picture has %1 bytes free.").arg(number));
 }
 
 void CAddPage2::OnSetActive()

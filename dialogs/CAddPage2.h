@@ -34,8 +34,8 @@ public:
     QString m_strFileName;
     AddFitCheck m_fitCheck; // set by the creator; may be empty
 
-    // Shows how many hidden bytes the carrier has free.
-    void SetFreeBytes(quint64 freeBytes);
+    // Shows how many hidden bytes the carrier has free, for stealth items when `stealth`.
+    void SetFreeBytes(quint64 freeBytes, bool stealth = false);
 
     void OnSetActive();
     // Next: true when the page may be left.

@@ -95,6 +95,26 @@
         <source>Classic or sealed items make this picture a PNG when saved; careful observers can tell a PNG that was a JPEG.</source>
         <translation>普通或密封信息会使这张图片保存为 PNG；细心的人能看出这个 PNG 原是 JPEG。</translation>
     </message>
+    <message>
+        <source>Stealth items this program has not unlocked are lost.</source>
+        <translation>本程序尚未解锁的隐匿信息将会丢失。</translation>
+    </message>
+    <message>
+        <source>Not enough stealth room: the unlocked stealth items leave %1 bytes. Hide a smaller item.</source>
+        <translation>隐匿空间不足：已解锁的隐匿信息只留下 %1 字节。请隐藏较小的信息。</translation>
+    </message>
+    <message>
+        <source>Not enough stealth room: this picture carries stealth items of up to %1 bytes. Hide a smaller item, or choose classic or sealed protection, which make the picture a PNG.</source>
+        <translation>隐匿空间不足：这张图片最多只能承载 %1 字节的隐匿信息。请隐藏较小的信息，或选择普通或密封保护（图片将因此变为 PNG）。</translation>
+    </message>
+    <message>
+        <source>Not enough stealth room: this picture carries stealth items of up to %1 bytes. Hide a smaller item, or choose classic or sealed protection.</source>
+        <translation>隐匿空间不足：这张图片最多只能承载 %1 字节的隐匿信息。请隐藏较小的信息，或选择普通或密封保护。</translation>
+    </message>
+    <message>
+        <source>New stealth items join the unlocked ones: use the password that unlocked them.</source>
+        <translation>新的隐匿信息将加入已解锁的隐匿信息：请使用解锁它们的密码。</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CAddPage1</name>
@@ -168,6 +188,14 @@
     <message>
         <source>Not enough carrier free space!</source>
         <translation>载体图片的可用空间不足！</translation>
+    </message>
+    <message>
+        <source>The picture has 1 byte free for stealth items.</source>
+        <translation>图片还有 1 字节可用于隐匿信息。</translation>
+    </message>
+    <message>
+        <source>The picture has %1 bytes free for stealth items.</source>
+        <translation>图片还有 %1 字节可用于隐匿信息。</translation>
     </message>
 </context>
 <context>
@@ -643,6 +671,26 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
     <message>
         <source>JPEG Picture (*.jpg *.jpeg)</source>
         <translation>JPEG 图片 (*.jpg *.jpeg)</translation>
+    </message>
+    <message>
+        <source>The item was not deleted: not enough memory.</source>
+        <translation>信息未被删除：内存不足。</translation>
+    </message>
+    <message>
+        <source>The item was not deleted: the other stealth items could not be hidden again in this picture.</source>
+        <translation>信息未被删除：其余的隐匿信息无法重新隐藏到这张图片中。</translation>
+    </message>
+    <message>
+        <source>The item was not deleted: the system gives no random numbers to wipe its place.</source>
+        <translation>信息未被删除：系统无法提供用于擦除其位置的随机数。</translation>
+    </message>
+    <message>
+        <source>The item was not deleted.</source>
+        <translation>信息未被删除。</translation>
+    </message>
+    <message>
+        <source>Deleting %1...</source>
+        <translation>正在删除 %1……</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-// Open, Add and save run their engine work off the window's thread: the window
+// Open, Add, save and Delete run their engine work off the window's thread: the window
 // keeps turning its event loop, a window-modal progress dialog shows past the
 // delay (with Cancel where cancelling changes nothing), and Cancel leaves the
 // carrier as it was.
@@ -189,6 +189,38 @@ private slots:
         QCOMPARE(reloaded.ItemCount(), 1u);
     }
 
+    // Delete, which for a stealth item derives a key, runs on a worker with its progress, never cancelled.
+    void deleteRunsOffTheWindowThread()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"), {{false, "only", "x", "password"}}));
+        DecodeWith(dlg, QStringLiteral("password"));
+        WorkGate gate(1);
+        int ticks = 0;
+        ShownProgress shown;
+        bool removedWhileShown = true;
+        WatchProgress(shown, ticks, [&](QProgressDialog&) {
+            removedWhileShown = dlg.Carrier().ItemCount() == 0;
+            gate.Release();
+        });
+        ClickRow(dlg.Grid(), 1);
+        Prompt::QueueMessageAnswer(QMessageBox::Yes);
+        QTest::keyClick(&dlg.Grid(), Qt::Key_Delete);
+
+        QCOMPARE(shown.m_nShown, 1);
+        QCOMPARE(shown.m_strTitle, QStringLiteral("Delete"));
+        QCOMPARE(shown.m_strLabel, QStringLiteral("Deleting only..."));
+        QVERIFY(shown.m_bWindowModal);
+        QVERIFY(!shown.m_bHasCancel);
+        QVERIFY(!removedWhileShown);
+        QVERIFY(gate.WorkerThread() != nullptr && gate.WorkerThread() != QThread::currentThread());
+        QCOMPARE(dlg.Carrier().ItemCount(), 0u);
+        QCOMPARE(StatusText(dlg), QStringLiteral("Item deleted"));
+        QCOMPARE(ShownTexts(), QStringList({"Do you really want to delete this information?"}));
+    }
+
     // Cancel while a file is read for Add: nothing is hidden and the carrier stays unchanged.
     void cancelledAddHidesNothing()
     {
@@ -212,6 +244,7 @@ private slots:
                 gate.Release();
             }
         });
+        bool stayed = false;
         ModalDriver driver;
         driver.On<QWizard>([&](QWizard& w) {
             w.findChild<QRadioButton*>(QStringLiteral("diskFileRadio"))->setChecked(true);
@@ -221,10 +254,14 @@ private slots:
             w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("key"));
             w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(QStringLiteral("key"));
             w.button(QWizard::FinishButton)->click();
+            // Back on step 3 with everything typed; the user may try again or leave.
+            stayed = w.isVisible() && w.currentId() == 2;
+            w.reject();
         });
         ClickNavItem(dlg, 2);
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
 
+        QVERIFY(stayed);
         QCOMPARE(shown.m_strLabel, QStringLiteral("Adding notes.txt..."));
         QVERIFY(shown.m_bHasCancel);
         QCOMPARE(dlg.Carrier().ItemCount(), 0u);

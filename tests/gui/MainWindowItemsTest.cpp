@@ -23,16 +23,6 @@ const QString kDamaged = QStringLiteral("The information is damaged and CAN'T be
 
 // Runs Decode through the bar with the password typed into the dialog.
 
-QPoint RowCentre(CMSFlexGrid& grid, long row)
-{
-    return grid.visualRect(grid.model()->index(static_cast<int>(row - 1), 0)).center();
-}
-
-void ClickRow(CMSFlexGrid& grid, long row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, RowCentre(grid, row));
-}
-
 void DoubleClickRow(CMSFlexGrid& grid, long row)
 {
     ClickRow(grid, row);
@@ -83,7 +73,9 @@ private slots:
         QTest::addColumn<quint64>("free");
         QTest::addColumn<QString>("text");
         QTest::newRow("nothing listed") << quint64(0) << quint64(5000) << "100%";
-        QTest::newRow("one third used, truncated") << quint64(1) << quint64(2) << "67%";
+        QTest::newRow("one third used, rounded down") << quint64(1) << quint64(2) << "66%";
+        QTest::newRow("a sliver used") << quint64(1) << quint64(999) << "99%";
+        QTest::newRow("a sliver free") << quint64(999) << quint64(1) << "1%";
         QTest::newRow("all used") << quint64(700) << quint64(0) << "0%";
         QTest::newRow("nothing listed, nothing free") << quint64(0) << quint64(0) << "0%";
         // used x 100 passes 32 bits.
@@ -107,16 +99,16 @@ private slots:
                                                                               {true, "B.txt", "second", "beta"},
                                                                               {false, "C", "third", "alpha"}}));
         QCOMPARE(GridTitles(dlg), QStringList({QString()}));
-        QCOMPARE(Label(dlg, "freeSpace")->text(), QStringLiteral("100%"));
+        // Locked items take their room all the same: the free bytes the wizard and the command-line tool tell.
+        CCarrier& carrier = dlg.Carrier();
+        const QString freeSpace = Label(dlg, "freeSpace")->text();
+        QCOMPARE(freeSpace, QStringLiteral("%1%").arg(quint64(carrier.FreeBytes()) * 100 / carrier.Capacity()));
+        QVERIFY(freeSpace != QStringLiteral("100%"));
 
         DecodeWith(dlg, QStringLiteral("alpha"));
         QCOMPARE(GridTitles(dlg), QStringList({"A", "C"}));
         QCOMPARE(dlg.RowToItem(), std::vector<int>({0, 2}));
-        CCarrier& carrier = dlg.Carrier();
-        const quint64 used = quint64(carrier.ItemSize(0)) + carrier.ItemSize(2);
-        QCOMPARE(Label(dlg, "freeSpace")->text(),
-                 CCarrierDlg::FreeSpaceText(used, carrier.BufferSize() - carrier.DataEnd()));
-        QVERIFY(Label(dlg, "freeSpace")->text() != QStringLiteral("100%"));
+        QCOMPARE(Label(dlg, "freeSpace")->text(), freeSpace);
         QVERIFY(!carrier.IsModified());
 
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

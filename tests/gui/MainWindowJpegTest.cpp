@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QWizard>
@@ -150,6 +151,59 @@ private slots:
         });
     }
 
+    // A file larger than the JPEG's stealth room: step 2 tells that room, step 3 starts on classic, and stealth
+    // chosen all the same is refused on step 3 with the room and the ways out.
+    void fileLargerThanTheStealthRoom()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, JpegPhoto(files, QStringLiteral("photo.jpg")));
+        const quint64 room = dlg.Carrier().StealthFreeBytes();
+        QVERIFY(room > 0 && room + 1000 < dlg.Carrier().FreeBytes());
+        const QString big = files.Path(QStringLiteral("big.bin"));
+        {
+            QFile file(big);
+            QByteArray bytes(static_cast<qsizetype>(room + 500), '\0');
+            quint32 state = 7;
+            for (char& c : bytes) {
+                state = state * 1664525u + 1013904223u;
+                c = static_cast<char>(state >> 24);
+            }
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        bool stayed = false;
+        ModalDriver driver;
+        driver.On<QWizard>([&](QWizard& w) {
+            w.findChild<QRadioButton*>(QStringLiteral("diskFileRadio"))->setChecked(true);
+            w.next();
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("freeSpaceLabel"))->text(),
+                     QStringLiteral("The picture has %1 bytes free for stealth items.")
+                         .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(room)));
+            w.findChild<QLineEdit*>(QStringLiteral("filePathEdit"))->setText(big);
+            w.next();
+            QCOMPARE(w.currentId(), 2);
+            QVERIFY(Choice(w, "classicRadio")->isChecked());
+            QVERIFY(Shows(w, "jpegHint"));
+            Choice(w, "stealthRadio")->click();
+            w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("otter lantern"));
+            w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(QStringLiteral("otter lantern"));
+            Prompt::QueueMessageAnswer(QMessageBox::Ok);
+            w.button(QWizard::FinishButton)->click();
+            stayed = w.isVisible() && w.currentId() == 2;
+            w.reject();
+        });
+        ClickNavItem(dlg, 2);
+        QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+        QVERIFY(stayed);
+        QCOMPARE(ShownTexts(), QStringList({QStringLiteral("Not enough stealth room: this picture carries stealth "
+                                                           "items of up to %1 bytes. Hide a smaller item, or choose "
+                                                           "classic or sealed protection, which make the picture a "
+                                                           "PNG.")
+                                                .arg(room)}));
+        QCOMPARE(dlg.Carrier().ItemCount(), 0u);
+    }
+
     // Once classic items are in it the picture is no JPEG any more: the hint has nothing left to warn of.
     void wizardBesideClassicItemsInAJpeg()
     {
@@ -262,6 +316,8 @@ private slots:
         QVERIFY(carrier.StealthFreeBytes() < carrier.StealthCapacity());
         QCOMPARE(Label(dlg, "freeSpace")->text(),
                  CCarrierDlg::FreeSpaceText(carrier.StealthUsedBytes(), carrier.StealthFreeBytes()));
+        // However small the item, the room is no longer all free.
+        QVERIFY(Label(dlg, "freeSpace")->text() != QStringLiteral("100%"));
         LookAtStep3(dlg, [&](QWizard& w) {
             QCOMPARE(Choice(w, "stealthRadio")->text(),
                      QStringLiteral("Stealth, up to %1 bytes").arg(carrier.StealthFreeBytes()));

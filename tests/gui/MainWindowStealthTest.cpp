@@ -206,7 +206,7 @@ private slots:
         driver.On<QWizard>([&](QWizard& w) {
             w.next();
             QCOMPARE(w.findChild<QLabel*>(QStringLiteral("freeSpaceLabel"))->text(),
-                     QStringLiteral("The picture has %1 bytes free.")
+                     QStringLiteral("The picture has %1 bytes free for stealth items.")
                          .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(free)));
             w.findChild<QLineEdit*>(QStringLiteral("subjectEdit"))->setText(QStringLiteral("more"));
             w.findChild<QPlainTextEdit*>(QStringLiteral("contentEdit"))->setPlainText(QStringLiteral("x"));
@@ -216,6 +216,62 @@ private slots:
         });
         ClickNavItem(dlg, 2);
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
+    }
+
+    // Beside unlocked stealth items step 3 asks for their password; another one is refused over step 3, which
+    // keeps the message for the right password.
+    void anotherStealthPasswordStaysOnStep3()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        QVERIFY(dlg.Carrier().SetStealthCosts(SEAL_MIN_COSTS));
+        OpenThroughCommand(dlg, StealthCarrier(files));
+        DecodeWith(dlg, kPassword);
+        QCOMPARE(GridTitles(dlg), QStringList({"plans", "note.txt"}));
+        bool stayed = false;
+        AddMessage(dlg, [&](QWizard& w) {
+            QVERIFY(Choice(w, "stealthRadio")->isChecked());
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("stealthHint"))->text(),
+                     QStringLiteral("New stealth items join the unlocked ones: use the password that unlocked them."));
+            const auto enter = [&](const QString& password) {
+                w.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(password);
+                w.findChild<QLineEdit*>(QStringLiteral("confirmEdit"))->setText(password);
+                w.button(QWizard::FinishButton)->click();
+            };
+            Prompt::QueueMessageAnswer(QMessageBox::Ok);
+            enter(QStringLiteral("another password"));
+            QCOMPARE(ShownTexts(),
+                     QStringList({"New stealth items join the unlocked ones only under their password."}));
+            stayed = w.isVisible() && w.currentId() == 2;
+            enter(kPassword);
+        });
+        QVERIFY(stayed);
+        QVERIFY(ShownTexts().isEmpty());
+        QCOMPARE(GridTitles(dlg), QStringList({"plans", "note.txt", "plans"}));
+        QVERIFY(dlg.Carrier().IsModified());
+    }
+
+    // Deleting a stealth item hides the others again; when that fails the item stays and the window says why.
+    void deleteSaysWhyTheItemStayed()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        QVERIFY(dlg.Carrier().SetStealthCosts(SEAL_MIN_COSTS));
+        OpenThroughCommand(dlg, StealthCarrier(files));
+        DecodeWith(dlg, kPassword);
+        // A limit far below the one the payload was hidden at: the other item no longer fits.
+        QVERIFY(dlg.Carrier().SetStealthPayloadLimit(0.0001));
+        ClickRow(dlg.Grid(), 1);
+        Prompt::QueueMessageAnswer(QMessageBox::Yes);
+        Prompt::QueueMessageAnswer(QMessageBox::Ok);
+        QTest::keyClick(&dlg.Grid(), Qt::Key_Delete);
+        QCOMPARE(ShownTexts(), QStringList({"Do you really want to delete this information?",
+                                            "The item was not deleted: the other stealth items could not be hidden "
+                                            "again in this picture."}));
+        QCOMPARE(GridTitles(dlg), QStringList({"plans", "note.txt"}));
+        QVERIFY(!dlg.Carrier().IsModified());
     }
 
     // A picture too small for any stealth item: the choice says so instead of offering 0 bytes.

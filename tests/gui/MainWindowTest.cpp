@@ -15,6 +15,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextBrowser>
@@ -118,7 +119,8 @@ private slots:
 
         OpenThroughCommand(dlg, files.WithItems(QStringLiteral("c.bmp"),
                                                 {{false, "one", "first", "pw"}, {false, "two", "second", "pw"}}));
-        QCOMPARE(Label(dlg, "freeSpace")->text(), QStringLiteral("100%"));
+        const QString freeSpace = Label(dlg, "freeSpace")->text();
+        QVERIFY(freeSpace != QStringLiteral("100%"));
         // Unlock behind the grid's back: only a refresh would list the items.
         QCOMPARE(test::UnlockCount(dlg.Carrier(), "pw"), 2u);
 
@@ -133,7 +135,32 @@ private slots:
         QCOMPARE(dlg.OutBar().GetSelFolder(), 0);
         QVERIFY(dlg.Grid().isVisible());
         QCOMPARE(GridTitles(dlg), QStringList({QString()}));
-        QCOMPARE(Label(dlg, "freeSpace")->text(), QStringLiteral("100%"));
+        QCOMPARE(Label(dlg, "freeSpace")->text(), freeSpace);
+    }
+
+    // The preview takes from the picture only the pixels the frame shows, the right way round: a large
+    // picture costs the window's thread no more than a small one.
+    void previewSamplesOnlyWhatTheFrameShows()
+    {
+        CarrierFiles files;
+        CCarrierDlg dlg;
+        dlg.show();
+        const QColor quadrants[] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        for (int q = 0; q < 4; ++q)
+            QPainter(&image).fillRect(q % 2 * 800, q / 2 * 600, 800, 600, quadrants[q]);
+        const QString path = files.Path(QStringLiteral("large.bmp"));
+        QVERIFY(image.save(path, "BMP"));
+        OpenThroughCommand(dlg, path);
+
+        const QImage shot = dlg.grab().toImage();
+        const QRect painted = dlg.LastPreviewRect();
+        QVERIFY(!painted.isEmpty());
+        QCOMPARE(dlg.PreviewImage().size(), painted.size());
+        const QRect inside = painted.adjusted(4, 4, -4, -4);
+        const QPoint corners[] = {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()};
+        for (int q = 0; q < 4; ++q)
+            QCOMPARE(shot.pixelColor(corners[q]), quadrants[q]);
     }
 
     void previewIsPaintedOnlyOnTheActionsPage()

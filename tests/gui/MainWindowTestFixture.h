@@ -143,6 +143,17 @@ inline QString StatusText(CCarrierDlg& dlg)
     return dlg.findChild<CStatusBarCtrl*>()->GetText(1);
 }
 
+// The centre of a grid row (from 1; the grid counts its header as row 0, the table beneath it does not).
+inline QPoint RowCentre(CMSFlexGrid& grid, long row)
+{
+    return grid.visualRect(grid.model()->index(static_cast<int>(row - 1), 0)).center();
+}
+
+inline void ClickRow(CMSFlexGrid& grid, long row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, RowCentre(grid, row));
+}
+
 // Runs Decode with the password dialog answered.
 inline void DecodeWith(CCarrierDlg& dlg, const QString& password)
 {

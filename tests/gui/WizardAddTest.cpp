@@ -59,7 +59,7 @@ void ExpectError(const QString& text)
 
 // Runs the wizard with one handler that drives it through all its steps.
 bool Run(const std::function<void(QWizard&)>& steps, AddWizardResult& result, quint64 freeBytes = 1000,
-         const AddFitCheck& fits = {})
+         const AddFitCheck& fits = {}, const AddStealthOffer& stealth = {}, const AddCommit& commit = {})
 {
     ModalDriver driver;
     driver.On<QWizard>([&](QWizard& w) {
@@ -68,7 +68,7 @@ bool Run(const std::function<void(QWizard&)>& steps, AddWizardResult& result, qu
         if (w.isVisible())
             w.reject();
     });
-    const bool finished = RunAddWizard(nullptr, freeBytes, result, fits);
+    const bool finished = RunAddWizard(nullptr, freeBytes, result, fits, stealth, commit);
     if (!driver.AllHandled())
         qWarning("%s", qPrintable(driver.Failure()));
     return finished;
@@ -337,6 +337,196 @@ private slots:
         auto* stealth = page.findChild<QRadioButton*>(QStringLiteral("stealthRadio"));
         QCOMPARE(stealth->text(), text);
         QCOMPARE(stealth->isEnabled(), capacity > 0);
+    }
+
+    // Under the choices: beside unlocked stealth items the hint asks for their password; in a picture that may
+    // hold stealth items nobody unlocked, classic and sealed say those are lost, as the stealth choice does.
+    void hintsUnderTheChoices_data()
+    {
+        QTest::addColumn<bool>("only");
+        QTest::addColumn<bool>("unseen");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("stealthHint"); // empty: hidden
+        QTest::addColumn<bool>("replaceHint");
+        QTest::addColumn<bool>("sealHint");
+        const QString replaces = QStringLiteral("Hiding under a new password replaces any stealth items this program "
+                                                "has not unlocked: their password then finds nothing.");
+        const QString join = QStringLiteral("New stealth items join the unlocked ones: use the password that "
+                                            "unlocked them.");
+        QTest::newRow("unlocked payload") << true << false << "stealthRadio" << join << false << false;
+        QTest::newRow("new payload") << false << true << "stealthRadio" << replaces << false << false;
+        QTest::newRow("classic over an unseen payload")
+            << false << true << "classicRadio" << QString() << true << false;
+        QTest::newRow("sealed over an unseen payload") << false << true << "sealCheck" << QString() << true << true;
+        QTest::newRow("classic beside items") << false << false << "classicRadio" << QString() << false << false;
+    }
+    void hintsUnderTheChoices()
+    {
+        QFETCH(bool, only);
+        QFETCH(bool, unseen);
+        QFETCH(QString, choice);
+        QFETCH(QString, stealthHint);
+        QFETCH(bool, replaceHint);
+        QFETCH(bool, sealHint);
+        AddPage3 page;
+        page.show();
+        AddStealthOffer offer;
+        offer.capacity = 500;
+        offer.only = only;
+        offer.unseen = unseen;
+        page.OfferStealth(offer);
+        page.findChild<QRadioButton*>(choice)->click();
+        auto* stealth = page.findChild<QLabel*>(QStringLiteral("stealthHint"));
+        QCOMPARE(stealth->isVisible(), !stealthHint.isEmpty());
+        if (!stealthHint.isEmpty())
+            QCOMPARE(stealth->text(), stealthHint);
+        auto* replace = page.findChild<QLabel*>(QStringLiteral("replaceHint"));
+        QCOMPARE(replace->isVisible(), replaceHint);
+        QCOMPARE(replace->text(), QStringLiteral("Stealth items this program has not unlocked are lost."));
+        auto* seal = page.findChild<QLabel*>(QStringLiteral("sealHint"));
+        QCOMPARE(seal->isVisible(), sealHint);
+        // Each hint on lines of its own.
+        if (replaceHint && sealHint)
+            QVERIFY(!replace->geometry().intersects(seal->geometry()));
+    }
+
+    // Finish adds the item through the creator: a refusal is shown over step 3, which keeps everything typed
+    // for another try, as does an adding the user cancelled; the wizard closes once the item is in.
+    void finishStaysOnStep3WhenTheItemIsRefused()
+    {
+        QList<AddWizardResult> committed;
+        QList<AddOutcome> outcomes = {
+            {AddOutcome::Kind::Refused, QStringLiteral("New stealth items join the unlocked ones only under their "
+                                                       "password.")},
+            {AddOutcome::Kind::Cancelled, QString()},
+            {AddOutcome::Kind::Added, QString()}};
+        const AddCommit commit = [&](const AddWizardResult& item) {
+            committed << item;
+            return outcomes.takeFirst();
+        };
+        AddWizardResult result;
+        const bool finished = Run(
+            [&](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("plans"));
+                QTest::keyClicks(Child<QPlainTextEdit>(w, "contentEdit"), "the long message");
+                Click(w, QWizard::NextButton);
+                TypeText(Child<QLineEdit>(w, "passwordEdit"), QStringLiteral("wrong one"));
+                TypeText(Child<QLineEdit>(w, "confirmEdit"), QStringLiteral("wrong one"));
+                Prompt::QueueMessageAnswer(QMessageBox::Ok);
+                Click(w, QWizard::FinishButton);
+                ExpectError(QStringLiteral("New stealth items join the unlocked ones only under their password."));
+                QVERIFY(w.isVisible());
+                QCOMPARE(w.currentId(), 2);
+                QCOMPARE(Child<QLineEdit>(w, "passwordEdit")->text(), QStringLiteral("wrong one"));
+
+                Click(w, QWizard::FinishButton);
+                QVERIFY(Prompt::TakeShownMessages().isEmpty());
+                QVERIFY(w.isVisible());
+                QCOMPARE(w.currentId(), 2);
+
+                Click(w, QWizard::BackButton);
+                QCOMPARE(Child<QPlainTextEdit>(w, "contentEdit")->toPlainText(), QStringLiteral("the long message"));
+                Click(w, QWizard::NextButton);
+                Child<QLineEdit>(w, "passwordEdit")->setText(QStringLiteral("right one"));
+                Child<QLineEdit>(w, "confirmEdit")->setText(QStringLiteral("right one"));
+                Click(w, QWizard::FinishButton);
+                QVERIFY(!w.isVisible());
+            },
+            result, 1000, {}, {}, commit);
+        QVERIFY(finished);
+        QCOMPARE(committed.size(), 3);
+        QCOMPARE(committed[0].m_strPassword, QStringLiteral("wrong one"));
+        QCOMPARE(committed[0].m_strContent, QStringLiteral("the long message"));
+        QCOMPARE(committed[2].m_strPassword, QStringLiteral("right one"));
+        QCOMPARE(result.m_strPassword, QStringLiteral("right one"));
+    }
+
+    // Step 2 tells the room of the protection step 3 starts on: a JPEG's stealth room, or beside unlocked
+    // stealth items what they leave; otherwise the classic room.
+    void step2TellsTheRoomOfThePreselectedProtection_data()
+    {
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<bool>("only");
+        QTest::addColumn<quint64>("capacity");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("JPEG") << true << false << quint64(8285)
+                              << QStringLiteral("The picture has 8,285 bytes free for stealth items.");
+        QTest::newRow("unlocked payload")
+            << false << true << quint64(1) << QStringLiteral("The picture has 1 byte free for stealth items.");
+        QTest::newRow("JPEG without stealth room")
+            << true << false << quint64(0) << QStringLiteral("The picture has 8,999,980 bytes free.");
+        QTest::newRow("PNG") << false << false << quint64(8285)
+                             << QStringLiteral("The picture has 8,999,980 bytes free.");
+    }
+    void step2TellsTheRoomOfThePreselectedProtection()
+    {
+        QFETCH(bool, jpeg);
+        QFETCH(bool, only);
+        QFETCH(quint64, capacity);
+        QFETCH(QString, text);
+        AddStealthOffer offer;
+        offer.jpeg = jpeg;
+        offer.only = only;
+        offer.capacity = capacity;
+        AddWizardResult result;
+        Run(
+            [&](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                QCOMPARE(Child<QLabel>(w, "freeSpaceLabel")->text(), text);
+            },
+            result, 8999980, {}, offer);
+    }
+
+    // In a JPEG stealth is preselected only for an item its room takes; one it does not take starts on classic,
+    // and Finish with stealth chosen all the same names the stealth room and the ways out.
+    void jpegStealthGivesWayToAnItemItCannotTake()
+    {
+        bool stealthFits = false;
+        const AddFitCheck fits = [&](const AddWizardResult& item) {
+            return item.m_bStealth && !stealthFits ? AddFit::NoRoom : AddFit::Fits;
+        };
+        AddStealthOffer offer;
+        offer.jpeg = true;
+        offer.capacity = 8285;
+        AddWizardResult result;
+        const bool finished = Run(
+            [&](QWizard& w) {
+                Click(w, QWizard::NextButton);
+                TypeText(Child<QLineEdit>(w, "subjectEdit"), QStringLiteral("big"));
+                Click(w, QWizard::NextButton);
+                QCOMPARE(w.currentId(), 2);
+                QVERIFY(Child<QRadioButton>(w, "classicRadio")->isChecked());
+                QVERIFY(Child<QLabel>(w, "jpegHint")->isVisible());
+                // A smaller item: back on stealth, the page's choice as long as the user made none.
+                Click(w, QWizard::BackButton);
+                stealthFits = true;
+                Click(w, QWizard::NextButton);
+                QVERIFY(Child<QRadioButton>(w, "stealthRadio")->isChecked());
+                Click(w, QWizard::BackButton);
+                stealthFits = false;
+                Click(w, QWizard::NextButton);
+                QVERIFY(Child<QRadioButton>(w, "classicRadio")->isChecked());
+
+                Child<QRadioButton>(w, "stealthRadio")->click();
+                Child<QLineEdit>(w, "passwordEdit")->setText(QStringLiteral("long enough"));
+                Child<QLineEdit>(w, "confirmEdit")->setText(QStringLiteral("long enough"));
+                Prompt::QueueMessageAnswer(QMessageBox::Ok);
+                Click(w, QWizard::FinishButton);
+                ExpectError(QStringLiteral("Not enough stealth room: this picture carries stealth items of up to "
+                                           "8285 bytes. Hide a smaller item, or choose classic or sealed "
+                                           "protection, which make the picture a PNG."));
+                QCOMPARE(w.currentId(), 2);
+                // The user's own choice stays.
+                Click(w, QWizard::BackButton);
+                Click(w, QWizard::NextButton);
+                QVERIFY(Child<QRadioButton>(w, "stealthRadio")->isChecked());
+                stealthFits = true;
+                Click(w, QWizard::FinishButton);
+            },
+            result, 8999980, fits, offer);
+        QVERIFY(finished);
+        QVERIFY(result.m_bStealth);
     }
 
     void passwordHintFollowsTheProtection_data()

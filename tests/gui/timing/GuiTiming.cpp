@@ -1,7 +1,8 @@
 // Not a test: times the desktop program's open, add, save and decode on a
 // large picture against the command-line tool doing the same, and measures
 // the longest time the window's thread went without turning its event loop
-// during each. Usage: quillmere_gui_timing WORKDIR QUILLMERE_CLI [SIDE]
+// during each. Usage: quillmere_gui_timing WORKDIR QUILLMERE_CLI [SIDE [--open-only]]
+// (--open-only: only the open, as for a 7000 x 7000 picture, whose other steps take long).
 #include "app/CCarrierDlg.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/Resources.h"
@@ -128,17 +129,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InitResources();
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s WORKDIR QUILLMERE_CLI [SIDE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WORKDIR QUILLMERE_CLI [SIDE [--open-only]]\n", argv[0]);
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     const QString cli = QString::fromLocal8Bit(argv[2]);
     const int side = argc > 3 ? std::atoi(argv[3]) : 4000;
+    const bool openOnly = argc > 4 && qstrcmp(argv[4], "--open-only") == 0;
     const QString picture = dir.filePath(QStringLiteral("photo.png"));
     const QString big = dir.filePath(QStringLiteral("big.bin"));
     const QString passwordFile = dir.filePath(QStringLiteral("password"));
     MakePicture(picture, side);
-    MakeBigFile(big);
+    if (!openOnly)
+        MakeBigFile(big);
     {
         QFile file(passwordFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(kPassword.toUtf8() + '\n') < 0)
@@ -155,6 +158,27 @@ int main(int argc, char** argv)
         const QString hidden = dir.filePath(QStringLiteral("cli-hidden.png"));
         const QString converted = dir.filePath(QStringLiteral("cli-converted.png"));
         info = std::min(info, RunCli(cli, {QStringLiteral("info"), picture}));
+        open.m_cli = info;
+        if (openOnly) {
+            CCarrierDlg dlg;
+            dlg.show();
+            GapMonitor gaps;
+            QTest::qWait(50);
+            gaps.Reset();
+            QElapsedTimer clock;
+            clock.start();
+            Prompt::QueueFileAnswer(picture);
+            ClickNav(dlg, 0);
+            // The first paint of the picture belongs to the open.
+            dlg.repaint();
+            open.m_gui = std::min(open.m_gui, clock.nsecsElapsed() / 1e6);
+            open.m_gap = std::max(open.m_gap, gaps.MaxGapMs());
+            if (!dlg.Carrier().IsLoaded())
+                qFatal("the picture did not open");
+            QDialog& base = dlg;
+            base.done(0);
+            continue;
+        }
         hide = std::min(hide,
                         RunCli(cli, {QStringLiteral("hide"), picture, QStringLiteral("-o"), hidden,
                                      QStringLiteral("--file"), big, QStringLiteral("--password-file"), passwordFile}));
@@ -244,8 +268,11 @@ int main(int argc, char** argv)
                 "times\n",
                 side, side, rounds);
     std::printf("%-10s %10s %10s %8s %16s\n", "step", "GUI ms", "CLI ms", "GUI/CLI", "longest gap ms");
-    for (const Step* step : {&open, &add, &save, &saveAs, &decode})
+    for (const Step* step : {&open, &add, &save, &saveAs, &decode}) {
+        if (openOnly && step != &open)
+            continue;
         std::printf("%-10s %10.0f %10.0f %8.2f %16.0f\n", step->m_szName, step->m_gui, step->m_cli,
                     step->m_gui / step->m_cli, step->m_gap);
+    }
     return 0;
 }
