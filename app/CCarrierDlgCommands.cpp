@@ -5,6 +5,7 @@
 #include "app/CHelpWindow.h"
 #include "app/CUnlockProgress.h"
 #include "app/CWaitCursor.h"
+#include "app/OpenErrorText.h"
 #include "app/SaveOffer.h"
 #include "controls/CGfxOutBarCtrl.h"
 #include "controls/CStatusBarCtrl.h"
@@ -346,8 +347,11 @@ void CCarrierDlg::OpenCarrierFile(const QString& path)
     }
     const CarrierError error = loading->m_error;
     if (!loading->m_bLoaded) {
-        Prompt::Message(this, QMessageBox::Critical, tr("Error"),
-                        error == CarrierError::UnsupportedFormat ? tr(kUnsupportedFormat) : tr("Error Open File!"));
+        if (error == CarrierError::UnsupportedFormat)
+            Prompt::Message(this, QMessageBox::Critical, tr("Error"), tr(kUnsupportedFormat));
+        else
+            Prompt::MessageWithDetail(this, QMessageBox::Critical, tr("Error"), tr("Error Open File!"),
+                                      OpenErrorDetail(error));
         return;
     }
     m_carrier = std::move(loading->m_carrier);

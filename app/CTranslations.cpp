@@ -22,6 +22,15 @@ std::unique_ptr<QTranslator>& QtTranslator()
     return translator;
 }
 
+// Texts of Qt's own file dialog that Qt's translations lack (its file type
+// names, newer than them). Listed here so that the program's translation,
+// installed beside Qt's, carries them: a listing in Chinese says 文件夹.
+[[maybe_unused]] const char* const kQtFileTypes[][2] = {
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+};
+
 } // namespace
 
 bool CTranslations::Install(const QLocale& locale)

@@ -1,5 +1,7 @@
 #include "app/CUnlockProgress.h"
 
+#include "dialogs/Prompt.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -18,6 +20,15 @@ int g_delayForTests = -1;
 std::function<void(QProgressDialog&)> g_shownHook;
 std::function<void()> g_workHook;
 
+// Cancel shows only while it can act, and stays off once pressed.
+void ShowCancel(QProgressDialog& dialog, const CUnlockProgress::Shared& shared)
+{
+    if (QPushButton* cancel = dialog.findChild<QPushButton*>()) {
+        cancel->setVisible(shared.m_bCancelAllowed);
+        cancel->setEnabled(!shared.m_bCancelled);
+    }
+}
+
 int ProgressValue(std::size_t value)
 {
     return value > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(value);
@@ -25,9 +36,7 @@ int ProgressValue(std::size_t value)
 
 } // namespace
 
-CUnlockProgress::CUnlockProgress(QWidget* parent)
-    : CUnlockProgress(parent, tr("Decode"), tr("Unlocking sealed items..."))
-{}
+CUnlockProgress::CUnlockProgress(QWidget* parent) : CUnlockProgress(parent, tr("Decode"), tr("Unlocking items...")) {}
 
 CUnlockProgress::CUnlockProgress(QWidget* parent, const QString& title, const QString& label)
     : m_pParent(parent), m_strTitle(title), m_strLabel(label)
@@ -86,6 +95,9 @@ void CUnlockProgress::ShowDialog(CancelMode mode)
         // A save is not stopped halfway: no button, and Escape does nothing.
         dialog->setCancelButton(nullptr);
     }
+    // Wide enough that the window manager shows the whole title.
+    dialog->setMinimumWidth(qMax(dialog->sizeHint().width(), Prompt::CaptionWidth(dialog->font(), m_strTitle)));
+    ShowCancel(*dialog, *m_pShared);
     QObject::connect(dialog, &QProgressDialog::canceled, dialog, [shared = m_pShared, mode] {
         if (mode != CancelMode::None && shared->m_bCancelAllowed)
             shared->m_bCancelled = true;
@@ -122,8 +134,7 @@ bool CUnlockProgress::Run(std::function<void()> work, CancelMode mode)
             m_pDialog->setMaximum(ProgressValue(total));
             m_pDialog->setValue(ProgressValue(m_pShared->m_nDone));
         }
-        if (QPushButton* cancel = m_pDialog->findChild<QPushButton*>())
-            cancel->setEnabled(m_pShared->m_bCancelAllowed && !m_pShared->m_bCancelled);
+        ShowCancel(*m_pDialog, *m_pShared);
     });
     poll.start();
     if (!ended() && m_timer.elapsed() < DelayMs())

@@ -15,10 +15,12 @@ bool HandleStartupOptions(int argc, const char* const* argv, std::ostream& out, 
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             out << "usage: quillmere [PICTURE] | --help | --version\n\n"
-                   "Opens the Quillmere window, which hides messages and files in BMP and PNG\n"
-                   "pictures; every command is in the window. With PICTURE, the window opens it\n"
-                   "at start, as its Open command does. quillmere-cli does the same from the\n"
-                   "command line. The manual is quillmere(1).\n\n"
+                   "Opens the Quillmere window, which hides messages and files in BMP, PNG and\n"
+                   "JPEG pictures; every command is in the window. With PICTURE, the window opens\n"
+                   "it at start, as its Open command does. quillmere-cli does the same from the\n"
+                   "command line. The window speaks the language that LANGUAGE, LC_ALL,\n"
+                   "LC_MESSAGES or LANG names (the first one set) when it has a translation for\n"
+                   "it (Chinese: zh_CN), and English otherwise. The manual is quillmere(1).\n\n"
                    "options:\n"
                    "  -h, --help     show this help and exit\n"
                    "  --version      show the version and exit\n"

@@ -86,9 +86,16 @@ CCheckDlg::CCheckDlg(QWidget* parent) : QDialog(parent)
     }
 
     m_pChart = new CCheckChart(this);
+    // The bars and figures alone do not say which way is suspicious.
+    m_pChartNote = new QLabel(this);
+    m_pChartNote->setObjectName(QStringLiteral("chartNoteLabel"));
+    m_pChartNote->setWordWrap(true);
     m_pHcf = new QLabel(this);
     m_pHcf->setObjectName(QStringLiteral("hcfLabel"));
     m_pHcf->setWordWrap(true);
+    m_pHcfNote = new QLabel(this);
+    m_pHcfNote->setObjectName(QStringLiteral("hcfNoteLabel"));
+    m_pHcfNote->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(tr("Close"), QDialogButtonBox::RejectRole);
@@ -103,7 +110,9 @@ CCheckDlg::CCheckDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_pProgress);
     layout->addLayout(pictures);
     layout->addWidget(m_pChart);
+    layout->addWidget(m_pChartNote);
     layout->addWidget(m_pHcf);
+    layout->addWidget(m_pHcfNote);
     layout->addStretch(1);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -121,7 +130,9 @@ bool CCheckDlg::Check(const CCarrier& carrier)
     m_pVerdict->setText(tr("Checking…"));
     m_pNote->clear();
     m_pFindings->clear();
+    m_pChartNote->clear();
     m_pHcf->clear();
+    m_pHcfNote->clear();
     m_pProgress->show();
 
     // The worker owns its copy of the pixels and its outcome; the page only
@@ -182,7 +193,8 @@ void CCheckDlg::Show(const CheckOutcome& outcome)
                                        .arg(f.items)
                                        .arg(f.sealed)
                                        .arg(QLocale().toString(f.usedBytes))
-                                 : tr("Quillmere carrier: no, the digest does not match.");
+                                 : tr("Quillmere carrier: no classic or sealed Quillmere items found (the "
+                                      "picture carries no Quillmere digest).");
     QString blind;
     if (analysis.blind.judged)
         blind = tr("Share of the picture holding hidden data, by the blind tests alone: %1 %.")
@@ -203,6 +215,19 @@ void CCheckDlg::Show(const CheckOutcome& outcome)
     }
     m_pHcf->setText(hcf);
     m_pChart->SetAnalysis(analysis.blind);
+    if (analysis.blind.judged) {
+        m_pChartNote->setText(
+            tr("Each bar runs from 0 to 1: for RS and sample pairs the estimated share of colour bytes whose low "
+               "bits were written, for chi-square the probability that the values were written at random. Short "
+               "bars are what a natural picture shows; the longer a bar, the more the picture looks written."));
+    }
+    if (!hcf.isEmpty()) {
+        m_pHcfNote->setText(
+            tr("HCF centre of mass: a frequency from 1 to 128 that falls when noise is added to the colour "
+               "bytes; calibrated: its ratio to that of the picture halved, which falls as well. Natural pictures "
+               "differ widely (a ratio of about 0.7 to 1.7), so these figures compare "
+               "a picture with its own kind, not with a fixed limit."));
+    }
 
     const qreal ratio = devicePixelRatioF();
     const std::pair<QLabel*, const QImage*> views[3] = {
@@ -221,14 +246,14 @@ QString CCheckDlg::VerdictText(const PictureAnalysis& analysis)
     case AnalysisVerdict::ItemsFound:
         return tr("Quillmere items found (certain)");
     case AnalysisVerdict::DataLikely:
-        return tr("hidden data likely (about %1 % of the picture)")
+        return tr("Hidden data likely (about %1 % of the picture)")
             .arg(std::lround(analysis.blind.estimatedUsedFraction * 100.0));
     case AnalysisVerdict::TooSmall:
-        return tr("too small to judge");
+        return tr("Too small to judge");
     case AnalysisVerdict::NothingFound:
         break;
     }
-    return tr("nothing found by these tests");
+    return tr("Nothing found by these tests");
 }
 
 QString CCheckDlg::VerdictNote(const PictureAnalysis& analysis)

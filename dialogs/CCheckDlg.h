@@ -60,7 +60,9 @@ private:
     QLabel* m_pVerdict = nullptr;
     QLabel* m_pNote = nullptr;
     QLabel* m_pFindings = nullptr;
+    QLabel* m_pChartNote = nullptr;
     QLabel* m_pHcf = nullptr;
+    QLabel* m_pHcfNote = nullptr;
     QProgressBar* m_pProgress = nullptr;
     QLabel* m_pPicture = nullptr;
     QLabel* m_pLowestPlane = nullptr;

@@ -81,13 +81,28 @@ QMessageBox::StandardButton Prompt::Message(QWidget* parent, QMessageBox::Icon i
                                             const QString& text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton)
 {
+    return ShowMessage(parent, Shown{icon, caption, text, buttons, defaultButton, QString()});
+}
+
+QMessageBox::StandardButton Prompt::MessageWithDetail(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                                      const QString& text, const QString& detail)
+{
+    return ShowMessage(parent, Shown{icon, caption, text, QMessageBox::Ok, QMessageBox::NoButton, detail});
+}
+
+QMessageBox::StandardButton Prompt::ShowMessage(QWidget* parent, const Shown& message)
+{
+    const QString& caption = message.caption;
+    const QMessageBox::StandardButton defaultButton = message.defaultButton;
     Hooks& hooks = TheHooks();
-    hooks.shown.append(Shown{icon, caption, text, buttons, defaultButton});
+    hooks.shown.append(message);
     if (!hooks.messageAnswers.isEmpty())
         return hooks.messageAnswers.dequeue();
 
-    QMessageBox box(icon, caption, text, buttons, parent);
+    QMessageBox box(message.icon, caption, message.text, message.buttons, parent);
     box.setObjectName(QStringLiteral("promptMessageBox"));
+    if (!message.detail.isEmpty())
+        box.setInformativeText(message.detail);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     // A box narrower than its caption has the caption cut by the window manager.

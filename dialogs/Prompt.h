@@ -25,6 +25,10 @@ public:
                                                const QString& text,
                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // The same with `detail` (the reason behind `text`) as the box's informative text.
+    static QMessageBox::StandardButton MessageWithDetail(QWidget* parent, QMessageBox::Icon icon,
+                                                         const QString& caption, const QString& text,
+                                                         const QString& detail);
     // Open dialog for the carrier picture, with a preview; empty when cancelled.
     static QString OpenBitmapFile(QWidget* parent);
     // Plain open dialog for an existing file; empty when cancelled.
@@ -56,6 +60,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
+        QString detail;
     };
     static void QueueMessageAnswer(QMessageBox::StandardButton answer);
     static void QueueFileAnswer(const QString& path); // empty string = the user cancelled
@@ -63,6 +68,9 @@ public:
     static int PendingAnswers();
     static QStringList TakeProposedNames(); // what each save dialog offered since the last call
     static void ResetHooks();
+
+private:
+    static QMessageBox::StandardButton ShowMessage(QWidget* parent, const Shown& message);
 };
 
 } // namespace quillmere

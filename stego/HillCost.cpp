@@ -21,9 +21,12 @@ constexpr std::ptrdiff_t kSmall = 1;
 constexpr std::ptrdiff_t kLarge = 7;
 // The reciprocal of a zero average, finite so that sums stay numbers: real
 // reciprocals stay at or below 36 (the smallest non-zero average is 1/36), and
-// any 15 x 15 window that holds this one lands above the wet threshold.
-constexpr float kFlatReciprocal = 1e6F;
-constexpr double kWetThreshold = 1000.0;
+// any 15 x 15 window that holds this one averages above 2^14 / 225 > 72, past
+// the wet threshold. Kept this small, every sum below is exact in doubles
+// whatever its order (terms on a grid of 2^-33, totals below 2^22), so the
+// costs are a function of the picture alone, as the format document states.
+constexpr float kFlatReciprocal = 16384.0F;
+constexpr double kWetThreshold = 64.0;
 
 // Mirrors an index into [0, n), the edge sample repeated (…, 1, 0 | 0, 1, …).
 std::ptrdiff_t Mirror(std::ptrdiff_t i, std::ptrdiff_t n)
@@ -75,8 +78,7 @@ public:
             }
             WideRow(out, Row(m_wide, y - recipLo));
         }
-        // Running column sums in doubles: a flat patch's huge terms leave no
-        // rounding behind that matters once they have passed.
+        // Running column sums in doubles, exact (see kFlatReciprocal).
         double* sums = m_line.data();
         std::fill(sums, sums + m_width, 0.0);
         for (std::ptrdiff_t d = -kLarge; d < kLarge; ++d) {
@@ -155,7 +157,7 @@ private:
         }
     }
 
-    // A running sum of 15 along the row, in doubles so that a huge term leaves no trace once past.
+    // A running sum of 15 along the row, in doubles: exact (see kFlatReciprocal).
     void WideRow(const float* in, float* out)
     {
         for (std::ptrdiff_t i = 0; i < m_width + 2 * kLarge; ++i) {

@@ -170,13 +170,24 @@ StegoStatus LoadPiece(const Value* bytes, const CUsableMask& usable, const Stego
 
 } // namespace
 
-std::size_t StegoCapacityBits(std::size_t usable, double bitsPerByte)
+std::uint32_t StegoRateMillionths(double bitsPerByte)
 {
+    constexpr std::uint32_t kWhole = 1000000;
     if (!(bitsPerByte > 0)) {
         return 0;
     }
-    const double rate = std::min(bitsPerByte, 1.0);
-    return std::min(usable, static_cast<std::size_t>(std::floor(static_cast<long double>(usable) * rate)));
+    if (bitsPerByte >= 1.0) {
+        return kWhole;
+    }
+    return static_cast<std::uint32_t>(std::llround(bitsPerByte * kWhole));
+}
+
+std::size_t StegoCapacityBits(std::size_t usable, double bitsPerByte)
+{
+    // floor(usable × m / 10^6) without overflow: usable = q × 10^6 + r.
+    constexpr std::size_t kWhole = 1000000;
+    const std::size_t m = StegoRateMillionths(bitsPerByte);
+    return usable / kWhole * m + usable % kWhole * m / kWhole;
 }
 
 namespace {

@@ -27,7 +27,12 @@ struct StegoReport
 
 // Message bits a buffer with `usable` usable bytes takes at `bitsPerByte`
 // message bits per usable byte (clamped to 1; 0 for anything not above 0).
+// The rate counts in millionths, rounded to the nearest, and the product is
+// floored in integers: 0.7 of 10,400 is 7,280, as written, not the 7,279 that
+// the binary fraction nearest 0.7 gives.
 [[nodiscard]] std::size_t StegoCapacityBits(std::size_t usable, double bitsPerByte);
+// The rate in millionths StegoCapacityBits counts with (0 to 1,000,000).
+[[nodiscard]] std::uint32_t StegoRateMillionths(double bitsPerByte);
 
 // Hides `bitCount` message bits (bit i is bit i % 8 of message[i / 8]) in the
 // usable bytes of `bytes` under `key`: each change is +1 or -1, never past 0

@@ -2,6 +2,22 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>驱动器</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+</context>
+<context>
     <name>quillmere::AddPage3</name>
     <message>
         <source>Password:</source>
@@ -787,10 +803,6 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
         <translation>Quillmere 载体：是，摘要匹配；信息：%1 条，其中密封 %2 条，占用 %3 字节。</translation>
     </message>
     <message>
-        <source>Quillmere carrier: no, the digest does not match.</source>
-        <translation>Quillmere 载体：否，摘要不匹配。</translation>
-    </message>
-    <message>
         <source>Share of the picture holding hidden data, by the blind tests alone: %1 %.</source>
         <translation>仅凭盲检验估计，图片中藏有数据的比例：%1 %。</translation>
     </message>
@@ -805,18 +817,6 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
     <message>
         <source>Quillmere items found (certain)</source>
         <translation>发现 Quillmere 信息（确定）</translation>
-    </message>
-    <message>
-        <source>hidden data likely (about %1 % of the picture)</source>
-        <translation>可能藏有数据（约占图片的 %1 %）</translation>
-    </message>
-    <message>
-        <source>too small to judge</source>
-        <translation>图片太小，无法判断</translation>
-    </message>
-    <message>
-        <source>nothing found by these tests</source>
-        <translation>这些检验未发现任何迹象</translation>
     </message>
     <message>
         <source>The picture&apos;s digest matches and its directory lists items: anyone with Quillmere can see that they are there, though not what they hold.</source>
@@ -850,6 +850,30 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
     <message>
         <source>Quillmere carrier: does not apply to a JPEG; items in pixels need a lossless picture.</source>
         <translation>Quillmere 载体：不适用于 JPEG；像素中的信息需要无损图片。</translation>
+    </message>
+    <message>
+        <source>Quillmere carrier: no classic or sealed Quillmere items found (the picture carries no Quillmere digest).</source>
+        <translation>Quillmere 载体：未发现普通或密封的 Quillmere 信息（图片中没有 Quillmere 摘要）。</translation>
+    </message>
+    <message>
+        <source>Each bar runs from 0 to 1: for RS and sample pairs the estimated share of colour bytes whose low bits were written, for chi-square the probability that the values were written at random. Short bars are what a natural picture shows; the longer a bar, the more the picture looks written.</source>
+        <translation>每个条形从 0 到 1：对 RS 和样本对检验，表示估计低位被写入过的颜色字节所占比例；对卡方检验，表示这些数值是随机写入的概率。自然图片的条形较短；条形越长，图片越像被写入过数据。</translation>
+    </message>
+    <message>
+        <source>HCF centre of mass: a frequency from 1 to 128 that falls when noise is added to the colour bytes; calibrated: its ratio to that of the picture halved, which falls as well. Natural pictures differ widely (a ratio of about 0.7 to 1.7), so these figures compare a picture with its own kind, not with a fixed limit.</source>
+        <translation>HCF 质心：一个 1 到 128 之间的频率，颜色字节加入噪声时会下降；校准值：它与缩小一半的图片的质心之比，同样会下降。自然图片之间差别很大（比值约为 0.7 到 1.7），因此这些数值只能与同类图片比较，而不能与固定界限比较。</translation>
+    </message>
+    <message>
+        <source>Hidden data likely (about %1 % of the picture)</source>
+        <translation>可能藏有数据（约占图片的 %1 %）</translation>
+    </message>
+    <message>
+        <source>Too small to judge</source>
+        <translation>图片太小，无法判断</translation>
+    </message>
+    <message>
+        <source>Nothing found by these tests</source>
+        <translation>这些检验未发现任何迹象</translation>
     </message>
 </context>
 <context>
@@ -948,16 +972,135 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
 <context>
     <name>quillmere::CUnlockProgress</name>
     <message>
-        <source>Unlocking sealed items...</source>
-        <translation>正在解锁密封的信息……</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
         <source>Decode</source>
         <translation>解码</translation>
+    </message>
+    <message>
+        <source>Unlocking items...</source>
+        <translation>正在解锁信息……</translation>
+    </message>
+</context>
+<context>
+    <name>quillmere::OpenError</name>
+    <message>
+        <source>the file cannot be opened</source>
+        <translation>无法打开该文件</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>无法读取该文件</translation>
+    </message>
+    <message>
+        <source>not a BMP or PNG picture</source>
+        <translation>不是 BMP 或 PNG 图片</translation>
+    </message>
+    <message>
+        <source>file is truncated</source>
+        <translation>文件不完整</translation>
+    </message>
+    <message>
+        <source>BMP header is invalid</source>
+        <translation>BMP 文件头无效</translation>
+    </message>
+    <message>
+        <source>this kind of BMP header is not supported</source>
+        <translation>不支持这种 BMP 文件头</translation>
+    </message>
+    <message>
+        <source>picture smaller than 16 x 16 pixels</source>
+        <translation>图片小于 16 x 16 像素</translation>
+    </message>
+    <message>
+        <source>top-down BMP is not supported</source>
+        <translation>不支持自上而下存储的 BMP</translation>
+    </message>
+    <message>
+        <source>RLE-compressed BMP is not supported</source>
+        <translation>不支持 RLE 压缩的 BMP</translation>
+    </message>
+    <message>
+        <source>this BMP compression is not supported</source>
+        <translation>不支持这种 BMP 压缩方式</translation>
+    </message>
+    <message>
+        <source>only 16-bit 5-5-5 bit fields are supported</source>
+        <translation>只支持 16 位 5-5-5 位域</translation>
+    </message>
+    <message>
+        <source>colours-used must be 0 for a true-colour BMP</source>
+        <translation>真彩色 BMP 的已用颜色数必须为 0</translation>
+    </message>
+    <message>
+        <source>this number of bits per pixel is not supported</source>
+        <translation>不支持这种每像素位数</translation>
+    </message>
+    <message>
+        <source>picture is too large (at most 268435456 pixels, e.g. 16384 x 16384)</source>
+        <translation>图片太大（最多 268435456 像素，例如 16384 x 16384）</translation>
+    </message>
+    <message>
+        <source>not enough memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>another program is writing this file; try again later</source>
+        <translation>另一个程序正在写入该文件，请稍后再试</translation>
+    </message>
+    <message>
+        <source>not a PNG file</source>
+        <translation>不是 PNG 文件</translation>
+    </message>
+    <message>
+        <source>PNG header is invalid</source>
+        <translation>PNG 文件头无效</translation>
+    </message>
+    <message>
+        <source>PNG file is damaged</source>
+        <translation>PNG 文件已损坏</translation>
+    </message>
+    <message>
+        <source>PNG checksum mismatch: the file is damaged</source>
+        <translation>PNG 校验和不匹配：文件已损坏</translation>
+    </message>
+    <message>
+        <source>PNG metadata is too large</source>
+        <translation>PNG 元数据太大</translation>
+    </message>
+    <message>
+        <source>JPEG file is damaged: its coded data cannot be read whole</source>
+        <translation>JPEG 文件已损坏：无法完整读取其编码数据</translation>
+    </message>
+    <message>
+        <source>only 8-bit JPEG pictures are supported (not 12 or 16 bits)</source>
+        <translation>只支持 8 位 JPEG 图片（不支持 12 或 16 位）</translation>
+    </message>
+    <message>
+        <source>only greyscale and YCbCr JPEG pictures are supported (not CMYK, YCCK or RGB)</source>
+        <translation>只支持灰度和 YCbCr JPEG 图片（不支持 CMYK、YCCK 或 RGB）</translation>
+    </message>
+    <message>
+        <source>arithmetic-coded and lossless JPEG pictures are not supported</source>
+        <translation>不支持算术编码和无损 JPEG 图片</translation>
+    </message>
+    <message>
+        <source>this JPEG colour sampling is not supported</source>
+        <translation>不支持这种 JPEG 颜色采样</translation>
+    </message>
+    <message>
+        <source>JPEG picture has too many progressive scans (at most 500)</source>
+        <translation>JPEG 图片的渐进扫描太多（最多 500 次）</translation>
+    </message>
+    <message>
+        <source>JPEG metadata is too large</source>
+        <translation>JPEG 元数据太大</translation>
     </message>
 </context>
 <context>

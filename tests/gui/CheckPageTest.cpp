@@ -110,7 +110,7 @@ private slots:
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("verdict");
         QTest::newRow("classic carrier") << QString() << QStringLiteral("Quillmere items found (certain)");
-        QTest::newRow("plain photo") << PhotoPath("rocket") << QStringLiteral("nothing found by these tests");
+        QTest::newRow("plain photo") << PhotoPath("rocket") << QStringLiteral("Nothing found by these tests");
     }
     void checkFromTheActionsFolder()
     {
@@ -169,10 +169,55 @@ private slots:
         page.show();
         QVERIFY(page.Check(carrier));
         QTRY_VERIFY(!page.Checking());
-        QCOMPARE(Text(page, "verdictLabel"), QStringLiteral("too small to judge"));
+        QCOMPARE(Text(page, "verdictLabel"), QStringLiteral("Too small to judge"));
         QCOMPARE(Text(page, "verdictNoteLabel"),
                  QStringLiteral("The blind tests need a picture of at least 4096 pixels; this one has fewer."));
         QVERIFY(!page.Outcome().analysis.blind.judged);
+    }
+
+    // An untouched photo: the findings say plainly that no items were found
+    // (nothing that reads as damage), and the chart and the HCF figures come
+    // with a word on what they measure and which way reads as written.
+    void plainPhotoIsExplained()
+    {
+        CCarrier photo;
+        QVERIFY(photo.LoadBitmapFile(PhotoPath("rocket").toStdString()));
+        CCheckDlg page;
+        page.show();
+        QVERIFY(page.Check(photo));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.Checking(), 20000);
+        const QString findings = Text(page, "findingsLabel");
+        QVERIFY2(findings.startsWith(QStringLiteral("Quillmere carrier: no classic or sealed Quillmere items found")),
+                 qPrintable(findings));
+        QVERIFY2(!findings.contains(QStringLiteral("does not match")), qPrintable(findings));
+        const QString chart = Text(page, "chartNoteLabel");
+        QVERIFY2(chart.contains(QStringLiteral("the longer a bar, the more the picture looks written")),
+                 qPrintable(chart));
+        QVERIFY(!Text(page, "hcfLabel").isEmpty());
+        const QString hcf = Text(page, "hcfNoteLabel");
+        QVERIFY2(hcf.contains(QStringLiteral("falls when noise is added")), qPrintable(hcf));
+
+        // Too small to judge: no chart to explain.
+        CarrierFiles files;
+        CCarrier small;
+        QVERIFY(small.LoadBitmapFile(files.Plain(QStringLiteral("small.bmp"), 64, 63).toStdString()));
+        QVERIFY(page.Check(small));
+        QTRY_VERIFY(!page.Checking());
+        QVERIFY(Text(page, "chartNoteLabel").isEmpty());
+        QVERIFY(Text(page, "hcfNoteLabel").isEmpty());
+    }
+
+    // Every verdict is a headline: it starts with a capital letter.
+    void verdictsAreHeadlines()
+    {
+        for (const AnalysisVerdict verdict : {AnalysisVerdict::ItemsFound, AnalysisVerdict::DataLikely,
+                                              AnalysisVerdict::TooSmall, AnalysisVerdict::NothingFound}) {
+            PictureAnalysis analysis;
+            analysis.verdict = verdict;
+            analysis.blind.estimatedUsedFraction = 0.4;
+            const QString text = CCheckDlg::VerdictText(analysis);
+            QVERIFY2(!text.isEmpty() && text.at(0).isUpper(), qPrintable(text));
+        }
     }
 
     // The older check finishes last, yet the page keeps the newer one's verdict.
@@ -192,12 +237,12 @@ private slots:
         QVERIFY(page.Check(photo));
         gates.Open(2);
         QTRY_COMPARE(shown, 1);
-        QCOMPARE(Text(page, "verdictLabel"), QStringLiteral("nothing found by these tests"));
+        QCOMPARE(Text(page, "verdictLabel"), QStringLiteral("Nothing found by these tests"));
         gates.Open(1);
         QTRY_COMPARE(CCheckDlg::RunningChecks(), 0);
         QCoreApplication::processEvents();
         QCOMPARE(shown, 1);
-        QCOMPARE(Text(page, "verdictLabel"), QStringLiteral("nothing found by these tests"));
+        QCOMPARE(Text(page, "verdictLabel"), QStringLiteral("Nothing found by these tests"));
         QVERIFY(!page.Outcome().analysis.findings.carrier);
     }
 

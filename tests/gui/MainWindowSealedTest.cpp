@@ -279,7 +279,7 @@ private slots:
         });
         const std::uint64_t before = SealKeyDerivationCount();
         DecodeWith(dlg, QStringLiteral("password"));
-        QCOMPARE(label, QStringLiteral("Unlocking sealed items..."));
+        QCOMPARE(label, QStringLiteral("Unlocking items..."));
         QCOMPARE(title, QStringLiteral("Decode"));
         QVERIFY(modal);
         QVERIFY2(SealKeyDerivationCount() - before < static_cast<std::uint64_t>(count),

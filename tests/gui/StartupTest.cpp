@@ -58,6 +58,7 @@ private slots:
         QVERIFY(HandleStartupOptions(2, argv, out, status));
         QCOMPARE(status, 0);
         QVERIFY2(out.str().find("usage: quillmere [PICTURE]") != std::string::npos, out.str().c_str());
+        QVERIFY2(out.str().find("BMP, PNG and\nJPEG pictures") != std::string::npos, out.str().c_str());
     }
 
     // The picture opens once the window is on the screen, as Open opens it.

@@ -15,13 +15,16 @@
 #include "tests/gui/support/ModalDriver.h"
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTranslator>
 #include <QWizard>
 #include <QXmlStreamReader>
@@ -195,6 +198,9 @@ private slots:
         for (const QString& text : VisibleTexts(*open.findChild<QWidget*>(QStringLiteral("previewArea"))))
             QVERIFY2(LanguageFree(text), qPrintable(text));
         QCOMPARE(open.labelText(QFileDialog::Reject), QString::fromUtf8("取消"));
+        // The file list's type names, which Qt's own translation lacks.
+        QTemporaryDir folder;
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(folder.path())), QString::fromUtf8("文件夹"));
 
         // The wizard: its pages and Qt's buttons.
         ModalDriver driver;
@@ -257,6 +263,25 @@ private slots:
         CBmpDialog open;
         QCOMPARE(open.windowTitle(), QStringLiteral("Open Bitmap File"));
         QCOMPARE(open.labelText(QFileDialog::Reject), QStringLiteral("Cancel"));
+        QTemporaryDir folder;
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(folder.path())), QStringLiteral("Folder"));
+    }
+
+    // HTML turns a line break into a space: in the Chinese help no sentence
+    // has one between two Chinese characters or after Chinese punctuation.
+    void chineseHelpHasNoStraySpaces()
+    {
+        QFile file(QStringLiteral(":/help/quillmere-help_zh_CN.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(file.readAll()));
+        const QString text = document.toPlainText();
+        QVERIFY(text.size() > 1000);
+        static const QRegularExpression kStray(
+            QStringLiteral("[\\x{4e00}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}][ \\t]+[\\x{4e00}-\\x{9fff}]|"
+                           "[\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}][ \\t]+\\S"));
+        const QRegularExpressionMatch stray = kStray.match(text);
+        QVERIFY2(!stray.hasMatch(), qPrintable(text.mid(qMax(0, stray.capturedStart() - 20), 40)));
     }
 };
 

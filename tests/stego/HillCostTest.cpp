@@ -149,6 +149,81 @@ TEST_P(HillCostTest, MatchesTheFiltersWrittenOut)
     EXPECT_EQ(wet, GetParam() ? 3U * (2 + 14) * (2 + 14) : 0U);
 }
 
+// The costs bit for bit as the format document computes them: exact sums,
+// rounded to single precision after the reciprocal, the 15 columns and the
+// average, then to 8 significant bits; wet where a flat position is in reach.
+// Maps that start at other rows (and so other bands) get the same costs.
+TEST(HillCostTest, CostsAreTheDocumentedArithmetic)
+{
+    const Picture picture = Noisy(37, 70, true);
+    const auto w = static_cast<std::ptrdiff_t>(picture.layout.width);
+    const auto h = static_cast<std::ptrdiff_t>(picture.layout.height);
+    const std::size_t size = picture.bytes.size();
+    CCostMap expected;
+    ASSERT_TRUE(expected.Reset(0, size));
+    for (std::size_t c = 0; c < 3; ++c) {
+        const Plane p = PlaneOf(picture, c);
+        const auto at = [&](const Plane& plane, std::ptrdiff_t x, std::ptrdiff_t y) {
+            return plane[static_cast<std::size_t>(Mirror(y, h))][static_cast<std::size_t>(Mirror(x, w))];
+        };
+        Plane residual = p;
+        Plane reciprocal = p;
+        Plane columns = p;
+        for (std::ptrdiff_t y = 0; y < h; ++y) {
+            for (std::ptrdiff_t x = 0; x < w; ++x) {
+                double d = 0;
+                for (std::ptrdiff_t dy = -1; dy <= 1; ++dy) {
+                    for (std::ptrdiff_t dx = -1; dx <= 1; ++dx) {
+                        d += double((dx == 0 ? -2 : 1) * (dy == 0 ? -2 : 1)) * at(p, x + dx, y + dy);
+                    }
+                }
+                residual[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = std::fabs(d) / 4;
+            }
+        }
+        for (std::ptrdiff_t y = 0; y < h; ++y) {
+            for (std::ptrdiff_t x = 0; x < w; ++x) {
+                double sum = 0;
+                for (std::ptrdiff_t dy = -1; dy <= 1; ++dy) {
+                    for (std::ptrdiff_t dx = -1; dx <= 1; ++dx) {
+                        sum += at(residual, x + dx, y + dy);
+                    }
+                }
+                reciprocal[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                    sum > 0 ? double(9.0F / static_cast<float>(sum)) : 16384.0;
+            }
+        }
+        for (std::ptrdiff_t y = 0; y < h; ++y) {
+            for (std::ptrdiff_t x = 0; x < w; ++x) {
+                double sum = 0;
+                for (std::ptrdiff_t dx = -7; dx <= 7; ++dx) {
+                    sum += at(reciprocal, x + dx, y);
+                }
+                columns[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = double(static_cast<float>(sum));
+            }
+        }
+        for (std::ptrdiff_t y = 0; y < h; ++y) {
+            for (std::ptrdiff_t x = 0; x < w; ++x) {
+                double sum = 0;
+                for (std::ptrdiff_t dy = -7; dy <= 7; ++dy) {
+                    sum += at(columns, x, y + dy);
+                }
+                const double cost = sum / 225;
+                expected.Set(static_cast<std::size_t>(y * w + x) * 3 + c,
+                             cost > 64 ? CCostMap::Wet() : static_cast<float>(cost));
+            }
+        }
+    }
+    CHillCost hill(picture.bytes.data(), picture.layout, nullptr, 2);
+    for (const std::size_t begin : {std::size_t{0}, size / 5, size / 2 + 7}) {
+        CCostMap map;
+        ASSERT_TRUE(map.Reset(begin, size));
+        ASSERT_TRUE(hill.Fill(map));
+        for (std::size_t i = begin; i < size; ++i) {
+            ASSERT_EQ(map.Get(i), expected.Get(i)) << "offset " << i << " from " << begin;
+        }
+    }
+}
+
 TEST(HillCostTest, BusyAreasCostLessThanSmoothOnes)
 {
     // Left half noise, right half a gentle slope with a little noise.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace quillmere {
@@ -279,8 +280,26 @@ TEST(StegoEmbedTest, CapacityFollowsTheRate)
     for (const CapacityCase c :
          {CapacityCase{36000000, 0.05, 1800000}, CapacityCase{36000000, 0.4, 14400000}, CapacityCase{1000, 1.0, 1000},
           CapacityCase{1000, 2.5, 1000}, CapacityCase{19, 0.05, 0}, CapacityCase{1000, 0.0, 0},
-          CapacityCase{1000, -1.0, 0}, CapacityCase{1000, std::nan(""), 0}}) {
+          CapacityCase{1000, -1.0, 0}, CapacityCase{1000, std::nan(""), 0},
+          // Products the nearest binary fraction lands just under: exact, not one short.
+          CapacityCase{10400, 0.7, 7280}, CapacityCase{100, 0.29, 29}, CapacityCase{1000, 0.57, 570},
+          CapacityCase{SIZE_MAX, 1.0, SIZE_MAX}, CapacityCase{SIZE_MAX, 0.5, SIZE_MAX / 2}}) {
         EXPECT_EQ(StegoCapacityBits(c.usable, c.rate), c.bits) << c.usable << " at " << c.rate;
+    }
+}
+
+// Every rate written with up to three decimals gives floor(usable × digits / 1000),
+// the integer a reader computes from the decimal as written.
+TEST(StegoEmbedTest, CapacityIsTheDecimalProductFloored)
+{
+    for (std::size_t thousandths = 1; thousandths <= 1000; ++thousandths) {
+        // "0.001" … "0.999", "1.000", parsed as the command line parses a limit.
+        const std::string digits = std::to_string(1000 + thousandths);
+        const double rate = std::stod(std::string(1, digits[0] == '2' ? '1' : '0') + "." + digits.substr(1));
+        for (const std::size_t usable : {std::size_t{10400}, std::size_t{77777}, std::size_t{36000001}}) {
+            ASSERT_EQ(StegoCapacityBits(usable, rate), usable * thousandths / 1000)
+                << usable << " at " << thousandths << "/1000";
+        }
     }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "carrier/base/CarrierError.h"
+
+#include <QString>
+
+namespace quillmere {
+
+// Why a picture did not open, in the user's language: the same reason the
+// command-line tool gives, shown beneath "Error Open File!".
+[[nodiscard]] QString OpenErrorDetail(CarrierError error);
+
+// The English text OpenErrorDetail translates for `error`; empty for an error
+// opening a picture cannot give.
+[[nodiscard]] const char* OpenErrorSource(CarrierError error);
+
+} // namespace quillmere
