@@ -94,7 +94,7 @@ StealthCoefficientView CCarrier::JpegStealthView(const std::vector<std::int16_t>
 std::size_t CCarrier::StealthPlaintextRoom() const
 {
     if (Jpeg() == nullptr) {
-        return StealthPlaintextCapacity(StealthView(m_pLoaded ? m_pLoaded.get() : m_pBuffer.get()), m_stealth.m_dLimit);
+        return StealthPlaintextCapacity(PixelStealthBytes(), m_stealth.m_dLimit);
     }
     std::vector<std::int16_t> current;
     const std::vector<std::int16_t>* values = &m_jpegLoaded;
