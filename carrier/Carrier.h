@@ -170,7 +170,11 @@ public:
     // Removes the item and closes the gap: the items behind it move down, and
     // the low bits of the buffer bytes that become free get random values, so
     // that nothing of the item stays behind. RandomUnavailable (nothing
-    // changed) when no random bits can be had.
+    // changed) when no random bits can be had. A stealth item's removal hides
+    // the rest of its payload again, at the limit set or, for a payload made at
+    // a higher one, at the least that holds the rest (never above what the
+    // whole took); refused as that embedding is (NotEnoughSpace,
+    // PictureTooFlat, OutOfMemory, RandomUnavailable), nothing changed.
     [[nodiscard]] bool RemoveItem(std::uint32_t index, CarrierError* error = nullptr);
     // Replaces an unlocked classic item by a sealed one with the same title,
     // time and content under `newPassword`, at the end of the item area; the
@@ -288,7 +292,12 @@ private:
         FileStamp m_stamp;
     };
 
-    // Both saves; `storeCountAndDigest` writes count and digest into the buffer first.
+    // Whether a save writes count and digest: where classic or sealed items are
+    // in the pixels, and in a picture that never took stealth changes; never
+    // beside a stealth payload or its erased traces, which they would mark
+    // as this program's.
+    [[nodiscard]] bool CarriesCountAndDigest() const;
+    // Both saves; `storeCountAndDigest` writes count and digest into the buffer first (where CarriesCountAndDigest).
     [[nodiscard]] bool WritePictureFile(const std::string& path, CarrierFormat format, bool storeCountAndDigest,
                                         CarrierError* error);
     // WriteCarrierPicture of the carrier's picture; a picture that carries the
@@ -335,6 +344,9 @@ private:
     [[nodiscard]] CarrierError UnlockStealth(std::string_view password, const UnlockOptions& options,
                                              UnlockReport& report);
     [[nodiscard]] bool RemoveStealthItem(std::uint32_t index, CarrierError* error);
+    // The least payload limit (the current one or above) at which a payload of
+    // `plaintextBytes` fits the picture as loaded; 0 when none up to STEALTH_MAX_LIMIT does.
+    [[nodiscard]] double StealthLimitFor(std::size_t plaintextBytes);
     // The payload's items, from the directory, skipping `skip` (or none: ~0).
     [[nodiscard]] std::vector<const StealthItem*> StealthItems(std::uint32_t skip) const;
     // Re-embeds `items` under `password` into the picture as loaded (none: no payload, `erase` wiping
@@ -353,6 +365,8 @@ private:
     [[nodiscard]] StealthCoefficientView JpegStealthView(const std::vector<std::int16_t>& values) const;
     // Plaintext bytes a payload may hold in the picture as loaded (or as it stands, before any stealth change).
     [[nodiscard]] std::size_t StealthPlaintextRoom() const;
+    // The usable and changeable bytes of that picture (not a JPEG), counted once for as long as its bytes stay.
+    [[nodiscard]] StealthByteCount PixelStealthBytes() const;
     [[nodiscard]] CarrierError EmbedJpegStealth(const std::vector<const StealthItem*>& items, std::string_view password,
                                                 bool erase);
     [[nodiscard]] CarrierError ReadJpegStealth(std::string_view password, std::vector<StealthItem>& items) const;
@@ -376,6 +390,9 @@ private:
     std::string m_strStealthPassword;
     bool m_bStealth = false;
     bool m_bLoadedPayload = false;
+    // Whether the pixels took a stealth embedding or erasure since loading
+    // (not merely a copy of the picture kept for one that failed).
+    bool m_bStealthPixels = false;
     StealthSettings m_stealth;
     // A JPEG's coefficients as loaded (all components one after the other,
     // kept from the first stealth change on), and whether its own changed.
@@ -385,6 +402,10 @@ private:
     // empty) of the coefficients as they stand; reset when either changes.
     mutable std::optional<StealthAcCount> m_jpegAcCount;
     mutable bool m_bJpegAcCountOfLoaded = false;
+    // PixelStealthBytes' last count, and a hash of the bytes it counted: the costs take seconds in a large picture.
+    mutable StealthByteCount m_stealthBytes;
+    mutable std::uint64_t m_nStealthBytesHash = 0;
+    mutable bool m_bStealthBytesCounted = false;
 };
 
 } // namespace quillmere

@@ -46,7 +46,7 @@ StealthCoefficientView CCarrier::JpegStealthView(const std::vector<std::int16_t>
 std::size_t CCarrier::StealthPlaintextRoom() const
 {
     if (Jpeg() == nullptr) {
-        return StealthPlaintextCapacity(StealthView(m_pLoaded ? m_pLoaded.get() : m_pBuffer.get()), m_stealth.m_dLimit);
+        return StealthPlaintextCapacity(PixelStealthBytes(), m_stealth.m_dLimit);
     }
     // Counted once per set of coefficients: the desktop asks on every refresh.
     const bool ofLoaded = !m_jpegLoaded.empty();

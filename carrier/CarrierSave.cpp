@@ -60,8 +60,7 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
         return Fail(error, code);
     };
 
-    // A stealth picture carries no count and digest: they would mark it as this program's.
-    if (storeCountAndDigest && !m_bStealth && !m_pLoaded && format != CarrierFormat::Jpeg) {
+    if (storeCountAndDigest && CarriesCountAndDigest() && format != CarrierFormat::Jpeg) {
         // The count first: the digest covers it.
         CHiddenWriter(m_pBuffer.get(), m_nBufferSize, CARRIER_COUNT_OFFSET).WriteInt(m_nItemCount);
         if (!StoreDigest(m_pBuffer.get(), m_nBufferSize)) {
@@ -81,6 +80,14 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
     // The file now holds this carrier: a later save over it asks nothing unless it changes again.
     RememberFile(file.TargetPath(), FileStamp::OfPath(file.TargetPath()));
     return Succeed(error);
+}
+
+bool CCarrier::CarriesCountAndDigest() const
+{
+    if (m_bStealth) {
+        return false;
+    }
+    return m_nItemCount > 0 || !m_bStealthPixels;
 }
 
 bool CCarrier::HasTransparentPixel() const

@@ -78,7 +78,48 @@ std::uint64_t CCarrier::StealthCapacity() const
         constexpr std::size_t kFraming = STEALTH_PLAINTEXT_HEAD_BYTES + STEALTH_ITEM_FRAMING_BYTES;
         return plaintext > kFraming ? plaintext - kFraming : 0;
     }
-    return StealthItemCapacity(StealthView(m_pBuffer.get()), m_stealth.m_dLimit);
+    return StealthItemCapacity(PixelStealthBytes(), m_stealth.m_dLimit);
+}
+
+namespace {
+
+// A quick 64-bit hash of the bytes (not for secrets): whether a count still holds.
+std::uint64_t HashBytes(const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ size;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    }
+    for (; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 0xC4CEB9FE1A85EC53ULL;
+    }
+    return hash;
+}
+
+} // namespace
+
+StealthByteCount CCarrier::PixelStealthBytes() const
+{
+    const std::uint8_t* bytes = m_pLoaded ? m_pLoaded.get() : m_pBuffer.get();
+    if (!m_bLoaded || bytes == nullptr) {
+        return StealthByteCount{};
+    }
+    const std::uint64_t hash = HashBytes(bytes, m_nBufferSize);
+    if (m_bStealthBytesCounted && hash == m_nStealthBytesHash) {
+        return m_stealthBytes;
+    }
+    StealthByteCount count;
+    if (!CountStealthBytes(StealthView(bytes), m_stealth.m_nThreads, count)) {
+        return StealthByteCount{}; // without memory for the costs, no room: counted again next time
+    }
+    m_stealthBytes = count;
+    m_nStealthBytesHash = hash;
+    m_bStealthBytesCounted = true;
+    return count;
 }
 
 std::uint64_t CCarrier::StealthUsedBytes() const
@@ -156,6 +197,7 @@ void CCarrier::ForgetStealth()
     m_strStealthPassword.clear();
     m_bStealth = false;
     m_bLoadedPayload = false;
+    m_bStealthPixels = false;
     m_pLoaded.reset();
     m_jpegLoaded.clear();
     m_jpegLoaded.shrink_to_fit();
@@ -175,9 +217,8 @@ CarrierError CCarrier::EmbedStealth(const std::vector<const StealthItem*>& items
     if (!KeepLoadedPicture()) {
         return CarrierError::OutOfMemory;
     }
-    const StealthPictureView loaded = StealthView(m_pLoaded.get());
     // Too much for the limit is known before anything changes.
-    if (!items.empty() && StealthPlaintextBytes(items) > StealthPlaintextCapacity(loaded, m_stealth.m_dLimit)) {
+    if (!items.empty() && StealthPlaintextBytes(items) > StealthPlaintextRoom()) {
         return CarrierError::NotEnoughSpace;
     }
     const bool asLoaded = std::memcmp(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize) == 0;
@@ -187,7 +228,9 @@ CarrierError CCarrier::EmbedStealth(const std::vector<const StealthItem*>& items
         if (!asLoaded && m_bStealth) {
             static_cast<void>(EmbedStealthOnce(StealthItems(~std::uint32_t{0}), m_strStealthPassword, false));
         }
+        return result;
     }
+    m_bStealthPixels = true;
     return result;
 }
 
@@ -243,6 +286,10 @@ bool CCarrier::AddStealthItem(std::uint32_t kind, std::string_view title, CConte
     }
     if (m_bStealth && password != m_strStealthPassword) {
         return Fail(error, CarrierError::StealthPasswordDiffers);
+    }
+    // What the room says, the add says: a picture without changeable bytes to spare is refused as such.
+    if (!m_bStealth && Jpeg() == nullptr && StealthTooFlat(PixelStealthBytes())) {
+        return Fail(error, CarrierError::PictureTooFlat);
     }
     try {
         CContentBuilder builder(StealthBuilderRoom());
@@ -370,11 +417,48 @@ CarrierError CCarrier::UnlockStealth(std::string_view password, const UnlockOpti
     return CarrierError::None;
 }
 
+double CCarrier::StealthLimitFor(std::size_t plaintextBytes)
+{
+    double& limit = Jpeg() != nullptr ? m_stealth.m_dJpegLimit : m_stealth.m_dLimit;
+    const double set = limit;
+    if (StealthPlaintextRoom() >= plaintextBytes) {
+        return set;
+    }
+    limit = STEALTH_MAX_LIMIT;
+    const bool fits = StealthPlaintextRoom() >= plaintextBytes;
+    // Bisection: `high` always holds the payload; 24 halvings leave it within 2^-24 of the least that does.
+    double low = set;
+    double high = STEALTH_MAX_LIMIT;
+    for (int step = 0; fits && step < 24; ++step) {
+        limit = low + (high - low) / 2;
+        (StealthPlaintextRoom() >= plaintextBytes ? high : low) = limit;
+    }
+    limit = set;
+    return fits ? high : 0.0;
+}
+
 bool CCarrier::RemoveStealthItem(std::uint32_t index, CarrierError* error)
 {
     try {
         const std::vector<const StealthItem*> rest = StealthItems(index);
+        // The rest of a payload made at a higher limit than the one set now
+        // takes less than the whole did: it goes back at the least limit that
+        // holds it, never refused for want of room it had.
+        double restLimit = 0.0;
+        if (!rest.empty()) {
+            const std::size_t bytes = StealthPlaintextBytes(rest);
+            restLimit = bytes == SIZE_MAX ? 0.0 : StealthLimitFor(bytes);
+            if (restLimit == 0.0) {
+                return Fail(error, CarrierError::NotEnoughSpace);
+            }
+        }
+        double& limit = Jpeg() != nullptr ? m_stealth.m_dJpegLimit : m_stealth.m_dLimit;
+        const double set = limit;
+        if (restLimit > set) {
+            limit = restLimit;
+        }
         const CarrierError embedded = EmbedStealth(rest, m_strStealthPassword, m_bLoadedPayload);
+        limit = set;
         if (embedded != CarrierError::None) {
             return Fail(error, embedded);
         }

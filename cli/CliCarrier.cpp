@@ -33,7 +33,9 @@ int CCliCarrier::LoadAndUnlock(CCarrier& carrier, const CCliArgs& parsed, const 
                                CInputFile* lock, const std::string* output)
 {
     const std::string& path = parsed.Positional().front();
-    int status = lock != nullptr ? LoadForWriting(carrier, path, *lock, io) : Load(carrier, path, io);
+    const std::string* written = parsed.Value("-o");
+    int status = lock != nullptr ? LoadForWriting(carrier, path, written != nullptr ? *written : path, *lock, io)
+                                 : Load(carrier, path, io);
     if (status == CLI_EXIT_OK && output != nullptr) {
         status = StealthOutput(carrier, *output, command, io);
     }
@@ -120,9 +122,13 @@ int CCliCarrier::Load(CCarrier& carrier, const std::string& path, CliStreams& io
     return CLI_EXIT_OK;
 }
 
-int CCliCarrier::LoadForWriting(CCarrier& carrier, const std::string& path, CInputFile& lock, CliStreams& io)
+int CCliCarrier::LoadForWriting(CCarrier& carrier, const std::string& path, const std::string& output, CInputFile& lock,
+                                CliStreams& io)
 {
-    CarrierError error = CFileLock::OpenLocked(lock, path);
+    // Only a save over the carrier itself can lose another writer's change.
+    const bool inPlace = FileStamp::OfPath(output).SameFile(FileStamp::OfPath(path));
+    CarrierError error = CFileLock::OpenLocked(lock, path, CFileLock::DEFAULT_WAIT_MS,
+                                               inPlace ? CFileLock::Mode::Exclusive : CFileLock::Mode::Shared);
     if (error == CarrierError::FileLocked) {
         return CCliApp::Fail(io, CLI_EXIT_WRITE, path + ": " + CarrierErrorText(error));
     }

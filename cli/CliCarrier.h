@@ -32,7 +32,7 @@ public:
     // Loads the carrier argument and unlocks every item the password opens
     // (sealed ones within CLI_SEAL_WORK_BUDGET; what stays locked for other
     // reasons than the password is noted on standard error). With `lock`, the
-    // carrier is loaded for writing: locked against other writers until `lock`
+    // carrier is loaded for writing to the -o option's file: locked until `lock`
     // goes (see LoadForWriting).
     // With `output`, the output is checked against the loaded picture as
     // StealthOutput does before a password is asked.
@@ -51,11 +51,13 @@ public:
                                         CliStreams& io);
     // "Error Open File!" with the path and the reason: exit 2 (7 for want of memory).
     [[nodiscard]] static int Load(CCarrier& carrier, const std::string& path, CliStreams& io);
-    // Load for a command that saves the carrier again: the file is locked for
-    // writing (CFileLock) from loading until `lock` is closed, after the save.
-    // A writer already at work is waited for briefly; then exit 5.
-    [[nodiscard]] static int LoadForWriting(CCarrier& carrier, const std::string& path, CInputFile& lock,
-                                            CliStreams& io);
+    // Load for a command that saves the carrier to `output`: the file is locked
+    // (CFileLock) from loading until `lock` is closed, after the save; for
+    // writing when `output` is the carrier itself, else shared with other
+    // readers (copies of one cover made side by side do not wait for each
+    // other). A writer already at work is waited for briefly; then exit 5.
+    [[nodiscard]] static int LoadForWriting(CCarrier& carrier, const std::string& path, const std::string& output,
+                                            CInputFile& lock, CliStreams& io);
     // Saves the carrier to `path` in the format its name asks for (PNG for
     // ".png" in any case, else BMP). "Error Saving File!" with the path and
     // the reason: exit 5 (7 for want of memory). A transparent picture saved

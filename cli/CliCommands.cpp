@@ -77,7 +77,8 @@ const std::vector<CliCommand>& CliCommands()
          "would count those pixels, and the items would not open; OUT must be a PNG. The program\n"
          "knows only the payload its password opens: hiding under a new password, or adding classic\n"
          "or sealed items, replaces any stealth payload hidden under another password, which then\n"
-         "finds nothing (at most a damaged payload).\n",
+         "finds nothing (at most a damaged payload). A classic or sealed item under the password of\n"
+         "the picture's stealth payload would destroy it: refused, nothing written.\n",
          "  -o OUT                where to save the carrier (required)\n"
          "  --message SUBJECT     hide a message with this subject (1 to 255 bytes)\n"
          "  --text TEXT           the message's text (empty without it)\n"
@@ -104,7 +105,8 @@ const std::vector<CliCommand>& CliCommands()
          &RunListCommand},
         {"remove", "CARRIER --item N -o OUT [--password-file FILE]", "remove an unlocked item and save the carrier",
          "Removes an item unlocked by the password; the items behind it move up to close the gap\n"
-         "(stealth items: the rest of the payload is hidden again; without any, none is left).\n"
+         "(stealth items: the rest of the payload is hidden again, at the limit it needs; without\n"
+         "any, none is left; when the rest cannot be hidden again nothing is written, exit status 3).\n"
          "Saves the carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP; a JPEG's\n"
          "stealth items to a JPEG only), which may be the carrier itself.\n",
          "  --item N              the item's directory index, as list shows it (required)\n"

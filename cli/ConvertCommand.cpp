@@ -26,7 +26,7 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
     }
     CCarrier carrier;
     CInputFile lock; // held until the picture is written: OUT may be CARRIER itself
-    status = CCliCarrier::LoadForWriting(carrier, parsed.Positional().front(), lock, io);
+    status = CCliCarrier::LoadForWriting(carrier, parsed.Positional().front(), out, lock, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }

@@ -171,7 +171,7 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
 
     CCarrier carrier;
     CInputFile lock; // held until the carrier is saved
-    status = CCliCarrier::LoadForWriting(carrier, parsed.Positional().front(), lock, io);
+    status = CCliCarrier::LoadForWriting(carrier, parsed.Positional().front(), out, lock, io);
     if (status != CLI_EXIT_OK) {
         return status;
     }
@@ -212,8 +212,10 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
             return status;
         }
         // A stealth item joins the payload its password opens; any other payload is replaced.
-        if (protection == ItemProtection::Stealth) {
-            status = CCliCarrier::Unlock(carrier, password, io, true);
+        // A classic or sealed item would destroy the payload its password opens: unlocked, the
+        // engine refuses the mix (one key derivation, only where no other items are there).
+        if (protection == ItemProtection::Stealth || carrier.ItemCount() == 0) {
+            status = CCliCarrier::Unlock(carrier, password, io, protection == ItemProtection::Stealth);
             if (status != CLI_EXIT_OK) {
                 return status;
             }

@@ -4,7 +4,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCarrier.h"
 
-#include <cassert>
+#include <string>
 
 namespace quillmere {
 
@@ -40,9 +40,16 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    // The item was found unlocked just now, so removing it cannot be refused.
-    [[maybe_unused]] const bool removed = carrier.RemoveItem(index);
-    assert(removed);
+    // A stealth item's removal hides the rest of its payload again, which can
+    // fail; then nothing is saved.
+    CarrierError error = CarrierError::None;
+    if (!carrier.RemoveItem(index, &error)) {
+        const int failed = error == CarrierError::NotEnoughSpace || error == CarrierError::PictureTooFlat
+                               ? CLI_EXIT_NO_SPACE
+                               : CLI_EXIT_MEMORY;
+        return CCliApp::Fail(io, failed,
+                             "cannot remove item " + std::to_string(index) + ": " + CarrierErrorText(error));
+    }
     return CCliCarrier::Save(carrier, out, io);
 }
 

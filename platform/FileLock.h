@@ -9,7 +9,7 @@
 namespace quillmere {
 
 // An advisory lock on a carrier file, held by a writer from reading
-// the file to replacing it, so that two cooperating writers never both start
+// the file to replacing it (and shared by those who only read it), so that two cooperating writers never both start
 // from the same version and one of them silently loses the other's change.
 // The lock belongs to the open file: it goes when `file` is closed.
 //
@@ -21,6 +21,16 @@ public:
     // How long a second writer waits for the first to finish.
     static constexpr int DEFAULT_WAIT_MS = 2000;
 
+    // A writer of the file holds it exclusively. A program that only reads it
+    // (to write its result elsewhere) shares it with other readers: it still
+    // waits for a writer to finish, so it reads a whole version, and a writer
+    // waits for it.
+    enum class Mode
+    {
+        Exclusive,
+        Shared,
+    };
+
     // Opens `path` as a carrier (CInputFile::OpenRegular) and locks it for
     // writing, waiting up to `waitMs` for another writer to let go. When that
     // writer has meanwhile replaced the file (saving puts a new file in
@@ -30,7 +40,7 @@ public:
     // time; the open errors of OpenRegular as they come. Where the file system
     // has no locks, the file is opened unlocked.
     [[nodiscard]] static CarrierError OpenLocked(CInputFile& file, const std::string& path,
-                                                 int waitMs = DEFAULT_WAIT_MS);
+                                                 int waitMs = DEFAULT_WAIT_MS, Mode mode = Mode::Exclusive);
 };
 
 } // namespace quillmere

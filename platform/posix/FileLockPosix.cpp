@@ -8,8 +8,9 @@
 
 namespace quillmere {
 
-CarrierError CFileLock::OpenLocked(CInputFile& file, const std::string& path, int waitMs)
+CarrierError CFileLock::OpenLocked(CInputFile& file, const std::string& path, int waitMs, Mode mode)
 {
+    const int operation = mode == Mode::Shared ? LOCK_SH : LOCK_EX;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
@@ -19,7 +20,7 @@ CarrierError CFileLock::OpenLocked(CInputFile& file, const std::string& path, in
                 return opened;
             }
         }
-        if (flock(file.Handle(), LOCK_EX | LOCK_NB) == 0) {
+        if (flock(file.Handle(), operation | LOCK_NB) == 0) {
             // Locked; but a writer that held it before may have put a new file
             // in place, or rewritten this one in place: what counts is the
             // file as it is now, not as it was opened.

@@ -9,6 +9,7 @@
 #include "stego/StealthPayload.h"
 #include "stego/UsableMask.h"
 #include "tests/carrier/support/BmpFixture.h"
+#include "tests/carrier/support/JpegFixture.h"
 #include "tests/carrier/support/PngFixture.h"
 #include "tests/carrier/support/TempDir.h"
 
@@ -137,29 +138,61 @@ TEST(StealthCarrier, RoundTripsOverSizesAndKinds)
     }
 }
 
+// Pixels of a noise picture, flat (grey) outside the left `busyColumns` columns of the top `busyRows` rows.
+Bytes PartlyBusy(std::int32_t side, std::int32_t busyColumns, std::int32_t busyRows)
+{
+    Bytes pixels(static_cast<std::size_t>(side) * side * 3, 0x80);
+    const Bytes noise = PatternPixels(side, side, 13);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(busyRows); ++y) {
+        const std::size_t row = y * static_cast<std::size_t>(side) * 3;
+        std::copy(noise.begin() + static_cast<std::ptrdiff_t>(row),
+                  noise.begin() + static_cast<std::ptrdiff_t>(row + static_cast<std::size_t>(busyColumns) * 3),
+                  pixels.begin() + static_cast<std::ptrdiff_t>(row));
+    }
+    return pixels;
+}
+
+// The room offered is the room the hide takes, to the byte, also where only
+// part of the picture is busy enough to change.
 TEST(StealthCarrier, CapacityIsExactForIncompressibleContent)
 {
-    CCarrier carrier;
-    LoadNoise(carrier);
-    const std::uint64_t capacity = carrier.StealthCapacity();
-    ASSERT_GT(capacity, 100U);
-    const std::string title = "t";
-    const std::string full = RandomText(capacity - title.size(), 2);
-    const std::string over = RandomText(capacity - title.size() + 1, 2);
-    EXPECT_FALSE(carrier.MessageFits(title, over, ItemProtection::Stealth));
-    CarrierError error = CarrierError::None;
-    EXPECT_FALSE(carrier.AddMessage(title, over, kPassword, ItemProtection::Stealth, &error));
-    EXPECT_EQ(error, CarrierError::NotEnoughSpace);
-    EXPECT_TRUE(carrier.MessageFits(title, full, ItemProtection::Stealth));
-    ASSERT_TRUE(carrier.AddMessage(title, full, kPassword, ItemProtection::Stealth, &error)) << CarrierErrorText(error);
-    // Full: not even an empty second item fits.
-    EXPECT_FALSE(carrier.MessageFits("u", "", ItemProtection::Stealth));
+    struct Case
+    {
+        const char* name;
+        std::int32_t side;
+        Bytes pixels;
+    };
+    const Case cases[] = {
+        {"noise", 128, PatternPixels(128, 128, 7)},
+        {"busy left half", 192, PartlyBusy(192, 96, 192)},
+        {"busy top-left quarter", 192, PartlyBusy(192, 96, 96)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCarrier carrier;
+        LoadBmp(carrier, c.side, c.side, c.pixels);
+        const std::uint64_t capacity = carrier.StealthCapacity();
+        ASSERT_GT(capacity, 100U);
+        EXPECT_EQ(carrier.StealthRefusal(), CarrierError::None);
+        const std::string title = "t";
+        const std::string full = RandomText(capacity - title.size(), 2);
+        const std::string over = RandomText(capacity - title.size() + 1, 2);
+        EXPECT_FALSE(carrier.MessageFits(title, over, ItemProtection::Stealth));
+        CarrierError error = CarrierError::None;
+        EXPECT_FALSE(carrier.AddMessage(title, over, kPassword, ItemProtection::Stealth, &error));
+        EXPECT_EQ(error, CarrierError::NotEnoughSpace);
+        EXPECT_TRUE(carrier.MessageFits(title, full, ItemProtection::Stealth));
+        ASSERT_TRUE(carrier.AddMessage(title, full, kPassword, ItemProtection::Stealth, &error))
+            << CarrierErrorText(error);
+        // Full: not even an empty second item fits.
+        EXPECT_FALSE(carrier.MessageFits("u", "", ItemProtection::Stealth));
 
-    TempDir dir;
-    CCarrier loaded;
-    Reload(carrier, loaded, dir);
-    ASSERT_EQ(Unlock(loaded, kPassword), 1U);
-    EXPECT_EQ(Content(loaded, 0), full);
+        TempDir dir;
+        CCarrier loaded;
+        Reload(carrier, loaded, dir);
+        ASSERT_EQ(Unlock(loaded, kPassword), 1U);
+        EXPECT_EQ(Content(loaded, 0), full);
+    }
 }
 
 // What the payload takes and what it leaves are exact: an item of the free
@@ -492,32 +525,44 @@ TEST(StealthCarrier, TooSmallOrTooFlatTakesNothing)
     EXPECT_FALSE(small.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error));
     EXPECT_EQ(error, CarrierError::NotEnoughSpace);
 
-    CCarrier flat;
-    LoadBmp(flat, 128, 128, Bytes(128 * 128 * 3, 0x80));
-    EXPECT_GT(flat.StealthCapacity(), 0U);
-    const Bytes before(flat.Buffer(), flat.Buffer() + flat.BufferSize());
-    EXPECT_FALSE(flat.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error));
-    EXPECT_EQ(error, CarrierError::PictureTooFlat);
-    EXPECT_EQ(flat.ItemCount(), 0U);
-    EXPECT_EQ(ChangedBytes(flat, before), 0U);
+    // A picture whose room is nothing says so, and its add refuses for the same reason, changing nothing.
+    struct Case
+    {
+        const char* name;
+        Bytes pixels;
+    };
+    const Case cases[] = {
+        {"flat", Bytes(128 * 128 * 3, 0x80)},
+        {"busy in a small corner", PartlyBusy(128, 24, 24)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCarrier flat;
+        LoadBmp(flat, 128, 128, c.pixels);
+        EXPECT_EQ(flat.StealthCapacity(), 0U);
+        EXPECT_EQ(flat.StealthFreeBytes(), 0U);
+        EXPECT_EQ(flat.StealthRefusal(), CarrierError::PictureTooFlat);
+        EXPECT_FALSE(flat.MessageFits("s", "x", ItemProtection::Stealth));
+        const Bytes before(flat.Buffer(), flat.Buffer() + flat.BufferSize());
+        EXPECT_FALSE(flat.AddMessage("s", "x", kPassword, ItemProtection::Stealth, &error));
+        EXPECT_EQ(error, CarrierError::PictureTooFlat);
+        EXPECT_EQ(flat.ItemCount(), 0U);
+        EXPECT_EQ(ChangedBytes(flat, before), 0U);
+    }
 }
 
-// Busy only in one corner: a small payload fits, a large one finds too few bytes that may change.
+// Busy only in one corner: a small payload fits; a large one, at the highest
+// limit, asks nearly every byte that may change to carry a bit, and the code
+// finds no way.
 TEST(StealthCarrier, FailedAddKeepsThePayloadThere)
 {
-    Bytes pixels(128 * 128 * 3, 0x80);
-    const Bytes noise = PatternPixels(128, 128, 13);
-    for (std::size_t y = 0; y < 40; ++y) {
-        for (std::size_t i = 0; i < 40 * 3; ++i) {
-            pixels[y * 128 * 3 + i] = noise[y * 128 * 3 + i];
-        }
-    }
     CCarrier carrier;
-    LoadBmp(carrier, 128, 128, pixels);
+    LoadBmp(carrier, 128, 128, PartlyBusy(128, 64, 64));
     CarrierError error = CarrierError::None;
     ASSERT_TRUE(carrier.AddMessage("small", "x", kPassword, ItemProtection::Stealth, &error))
         << CarrierErrorText(error);
     const Bytes before(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
+    ASSERT_TRUE(carrier.SetStealthPayloadLimit(STEALTH_MAX_LIMIT));
     const std::string large = RandomText(carrier.StealthCapacity() - 40, 8);
     ASSERT_TRUE(carrier.MessageFits("large", large, ItemProtection::Stealth));
     EXPECT_FALSE(carrier.AddMessage("large", large, kPassword, ItemProtection::Stealth, &error));
@@ -589,6 +634,99 @@ TEST(StealthCarrier, RemovingReembedsTheRestAndTheLastLeavesNothing)
     EXPECT_EQ(report.m_nStealthDamaged, 0U);
     // With the payload gone, classic items may come again.
     EXPECT_TRUE(none.AddMessage("c", "classic", "pw", &error)) << CarrierErrorText(error);
+}
+
+// Classic items added after stealth work in the same session (a payload
+// added and removed again, or an add the picture refused) are saved with
+// count and digest, so that the saved file holds them.
+TEST(StealthCarrier, ClassicItemsAfterStealthWorkAreSaved)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes pixels;
+        bool addAndRemove; // else a stealth add that fails
+    };
+    const Case cases[] = {
+        {"stealth item added and removed", PatternPixels(128, 128, 7), true},
+        {"stealth add refused as too flat", Bytes(128 * 128 * 3, 0x80), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCarrier carrier;
+        LoadBmp(carrier, 128, 128, c.pixels);
+        CarrierError error = CarrierError::None;
+        if (c.addAndRemove) {
+            ASSERT_TRUE(carrier.AddMessage("s", "stealth", kPassword, ItemProtection::Stealth, &error))
+                << CarrierErrorText(error);
+            ASSERT_TRUE(carrier.RemoveItem(0, &error)) << CarrierErrorText(error);
+        } else {
+            ASSERT_FALSE(carrier.AddMessage("s", "stealth", kPassword, ItemProtection::Stealth, &error));
+        }
+        ASSERT_TRUE(carrier.AddMessage("c", "classic", "pw", &error)) << CarrierErrorText(error);
+        TempDir dir;
+        CCarrier loaded;
+        Reload(carrier, loaded, dir, CarrierFormat::Png);
+        EXPECT_TRUE(loaded.DigestValid());
+        ASSERT_EQ(loaded.ItemCount(), 1U);
+        ASSERT_EQ(Unlock(loaded, "pw"), 1U);
+        EXPECT_EQ(Content(loaded, 0), "classic");
+    }
+}
+
+// A payload hidden at a higher limit than the one set now: removing an item
+// leaves less than the whole took, so the rest goes back in, at the least
+// limit that holds it; one byte of it more than the default holds, so the
+// removal works only because of that.
+TEST(StealthCarrier, RemovingFromAPayloadMadeAtAHigherLimit)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes file; // a BMP or a JPEG
+    };
+    const Case cases[] = {
+        {"pixels", BuildBmp24(128, 128, PatternPixels(128, 128, 7))},
+        {"jpeg", PhotoJpeg("baboon", JpegShape{}, 128, 128)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCarrier carrier;
+        ASSERT_TRUE(carrier.LoadBitmapMemory(c.file.data(), c.file.size()));
+        Cheap(carrier);
+        const bool jpeg = carrier.Jpeg() != nullptr;
+        const std::uint64_t atDefault = carrier.StealthCapacity();
+        ASSERT_GT(atDefault, 100U);
+        ASSERT_TRUE(jpeg ? carrier.SetStealthJpegPayloadLimit(0.5) : carrier.SetStealthPayloadLimit(0.5));
+        const std::string first = RandomText(atDefault, 1);
+        const std::string second = RandomText(atDefault, 2);
+        CarrierError error = CarrierError::None;
+        ASSERT_TRUE(carrier.AddMessage("a", first, kPassword, ItemProtection::Stealth, &error))
+            << CarrierErrorText(error);
+        ASSERT_TRUE(carrier.AddMessage("b", second, kPassword, ItemProtection::Stealth, &error))
+            << CarrierErrorText(error);
+
+        TempDir dir;
+        const std::string path = dir.File(jpeg ? "s.jpg" : "s.png");
+        ASSERT_TRUE(carrier.SaveBitmapFile(path, jpeg ? CarrierFormat::Jpeg : CarrierFormat::Png, &error))
+            << CarrierErrorText(error);
+        CCarrier loaded; // at the default limit
+        ASSERT_TRUE(loaded.LoadBitmapFile(path, &error)) << CarrierErrorText(error);
+        Cheap(loaded);
+        ASSERT_EQ(Unlock(loaded, kPassword), 2U);
+        ASSERT_TRUE(loaded.RemoveItem(0, &error)) << CarrierErrorText(error);
+        EXPECT_EQ(loaded.ItemCount(), 1U);
+        // The limit set stays what it was.
+        EXPECT_DOUBLE_EQ(jpeg ? loaded.StealthJpegPayloadLimit() : loaded.StealthPayloadLimit(), 0.1);
+        ASSERT_TRUE(loaded.SaveBitmapFile(path, jpeg ? CarrierFormat::Jpeg : CarrierFormat::Png, &error))
+            << CarrierErrorText(error);
+        CCarrier rest;
+        ASSERT_TRUE(rest.LoadBitmapFile(path, &error)) << CarrierErrorText(error);
+        Cheap(rest);
+        ASSERT_EQ(Unlock(rest, kPassword), 1U);
+        EXPECT_EQ(rest.Item(0).m_strTitle, "b");
+        EXPECT_EQ(Content(rest, 0), second);
+    }
 }
 
 TEST(StealthCarrier, RepeatedChangesDoNotPileUp)

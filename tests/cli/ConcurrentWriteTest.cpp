@@ -1,7 +1,8 @@
 // Two writers of one carrier: the second waits for the first and starts from
 // its result (also when the first rewrote the file in place), so no item is
 // lost; a writer that does not let go in time makes the other give up with
-// status 5, leaving the carrier as it was.
+// status 5, leaving the carrier as it was. Programs that only read the carrier
+// share it.
 
 #include "carrier/Carrier.h"
 #include "tests/cli/support/CliFixtures.h"
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,6 +141,41 @@ TEST_F(ConcurrentWrite, WriterThatDoesNotLetGoMakesTheOtherGiveUp)
     const auto listed = test::RunCli({"info", m_dir.File("carrier.bmp")});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
     close(holder);
+}
+
+// Hides that only read the cover, each into a file of its own, do not wait
+// for each other, however long one of them takes (here: waiting for its
+// password from a FIFO); a save over the cover still waits for them.
+TEST_F(ConcurrentWrite, ReadersOfOneCoverDoNotWaitForEachOther)
+{
+    const std::string cover = m_dir.File("carrier.bmp");
+    const std::string fifo = m_dir.File("password");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    test::CliProcess first;
+    ASSERT_TRUE(first.Start(
+        {"hide", cover, "-o", m_dir.File("a.bmp"), "--message", "first", "--text", "a", "--password-file", fifo}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ToolHasOpen(first.Pid(), cover) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ToolHasOpen(first.Pid(), cover)) << "the first hide never opened the cover";
+
+    const auto second = test::RunCli({"hide", cover, "-o", m_dir.File("b.bmp"), "--message", "second", "--text", "b"},
+                                     {}, {{"QUILLMERE_PASSWORD", "pw"}});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    const auto before = test::ReadText(cover);
+    const auto inPlace = test::RunCli(HideArgs("in place"), {}, {{"QUILLMERE_PASSWORD", "pw"}});
+    EXPECT_EQ(inPlace.exitCode, 5) << inPlace.err;
+    EXPECT_EQ(test::ReadText(cover), before);
+
+    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "pw\n", 3), 3);
+    close(writer);
+    const test::CliResult a = first.Wait();
+    EXPECT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(Titles(m_dir.File("a.bmp"), "pw"), std::vector<std::string>{"first"});
+    EXPECT_EQ(Titles(m_dir.File("b.bmp"), "pw"), std::vector<std::string>{"second"});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "carrier/protection/stealth/StealthPlaintext.h"
 #include "crypto/Sodium.h"
+#include "stego/CostMap.h"
 #include "stego/HillCost.h"
 #include "stego/StealthPayload.h"
 #include "stego/UsableMask.h"
@@ -67,18 +68,62 @@ CarrierError StealthCarrierError(StegoStatus status)
     }
 }
 
-std::size_t StealthPlaintextCapacity(const StealthPictureView& picture, double limit)
+bool CountStealthBytes(const StealthPictureView& picture, unsigned threads, StealthByteCount& count)
 {
+    count = StealthByteCount{};
     CUsableMask usable;
     if (!BuildUsable(picture, usable)) {
-        return 0;
+        return false;
     }
-    return StealthCapacityBytes(usable, limit);
+    count.usable = usable.Count();
+    if (count.usable == 0) {
+        return true;
+    }
+    CHillCost costs(picture.bytes, Layout(picture), &usable, threads);
+    const std::size_t band = picture.width * 3 * 256;
+    if (band == 0) {
+        return false;
+    }
+    CCostMap map;
+    for (std::size_t begin = 0; begin < picture.size; begin += band) {
+        const std::size_t end = picture.size - begin < band ? picture.size : begin + band;
+        if (!map.Reset(begin, end) || !costs.Fill(map)) {
+            return false;
+        }
+        for (std::size_t at = begin; at < end; ++at) {
+            count.changeable += usable.Test(at) && map.Get(at) != CCostMap::Wet() ? 1 : 0;
+        }
+    }
+    return true;
 }
 
-std::size_t StealthItemCapacity(const StealthPictureView& picture, double limit)
+bool StealthTooFlat(const StealthByteCount& count)
 {
-    const std::size_t plaintext = StealthPlaintextCapacity(picture, limit);
+    // The header's bits lie among STEALTH_HEADER_SPREAD positions (32 a bit)
+    // drawn from all usable bytes: with fewer than one in 16 changeable, too
+    // few of them are (2 a bit on average) for a code to find a way.
+    return count.usable > STEALTH_HEADER_SPREAD && count.changeable < count.usable / 16;
+}
+
+std::size_t StealthPlaintextCapacity(const StealthByteCount& count, double limit)
+{
+    if (count.usable <= STEALTH_HEADER_SPREAD || StealthTooFlat(count)) {
+        return 0;
+    }
+    // The body's share of the changeable bytes: the header takes its positions from all usable ones alike.
+    const std::size_t body = count.usable - STEALTH_HEADER_SPREAD;
+    // Exact for every picture the carrier takes (2^28 pixels): the product stays below 2^64.
+    std::uint64_t product = 0;
+    const std::size_t changeable =
+        __builtin_mul_overflow(std::uint64_t{count.changeable}, std::uint64_t{body}, &product)
+            ? count.changeable / count.usable * body
+            : static_cast<std::size_t>(product / count.usable);
+    return StealthCapacityBytes(count.usable, changeable, limit);
+}
+
+std::size_t StealthItemCapacity(const StealthByteCount& count, double limit)
+{
+    const std::size_t plaintext = StealthPlaintextCapacity(count, limit);
     constexpr std::size_t kFraming = STEALTH_PLAINTEXT_HEAD_BYTES + STEALTH_ITEM_FRAMING_BYTES;
     return plaintext > kFraming ? plaintext - kFraming : 0;
 }

@@ -54,11 +54,30 @@ struct StealthSettings
 [[nodiscard]] CarrierError StealthItemsFromPayload(StegoStatus status, std::vector<std::uint8_t>& plain,
                                                    std::vector<StealthItem>& items);
 
+// What a picture offers a payload: its usable colour bytes, and those of them
+// the costs let change (the rest are wet: flat patches, where any change would
+// stand out).
+struct StealthByteCount
+{
+    std::size_t usable = 0;
+    std::size_t changeable = 0;
+};
+
+// Counts them a band of rows at a time (memory stays small whatever the
+// picture). False without memory.
+[[nodiscard]] bool CountStealthBytes(const StealthPictureView& picture, unsigned threads, StealthByteCount& count);
+
+// The one rule for a picture's stealth room. The limit counts message bits per
+// changeable byte of the body, so that a picture busy only in part offers what
+// that part carries; a picture whose changeable bytes are too few to carry the
+// header among its positions offers nothing (too flat), as does one too small.
+// Plaintext bytes a payload may hold at that limit:
+[[nodiscard]] std::size_t StealthPlaintextCapacity(const StealthByteCount& count, double limit);
+// Whether no payload fits for want of changeable bytes rather than of size.
+[[nodiscard]] bool StealthTooFlat(const StealthByteCount& count);
 // Bytes of stored titles and contents one new payload of a single item takes
-// at the settings' limit (the payload's and that item's framing deducted).
-[[nodiscard]] std::size_t StealthItemCapacity(const StealthPictureView& picture, double limit);
-// Plaintext bytes a payload may hold at that limit.
-[[nodiscard]] std::size_t StealthPlaintextCapacity(const StealthPictureView& picture, double limit);
+// at the limit (the payload's and that item's framing deducted).
+[[nodiscard]] std::size_t StealthItemCapacity(const StealthByteCount& count, double limit);
 
 // Hides the items as the picture's payload under the password, in `bytes` (a
 // copy of the view's bytes, which the costs are taken from). NotEnoughSpace past
