@@ -94,3 +94,13 @@ header_length = struct.unpack('>H', tiny[o + 2:o + 4])[0]
 dc_scan = bytearray(tiny[o:e])
 dc_scan[2 + header_length - 1] = 0x00  # Ah = 0, Al = 0
 write('many-scans.jpg', tiny[:o] + bytes(dc_scan) * 2000 + b'\xFF\xD9')
+
+# A progressive file with one scan more at the end: Cb's first frequency sent
+# again at a point transform of 13, all of it one run of empty blocks (81 of
+# them: class 6 and 17). Decoders take it and leave the coefficients as they
+# were; the encoder takes no such scan, so a save cannot keep the file's scans.
+p444 = read('progressive-444.jpg')
+eoi = p444.rindex(b'\xFF\xD9')
+dht = marker(0xC4, bytes([0x10, 1] + [0] * 15 + [0x60]))  # AC table 0: the code '0' for EOB6
+sos = marker(0xDA, bytes([1, 2, 0x00, 1, 1, 0x0D]))
+write('scans-not-kept.jpg', p444[:eoi] + dht + sos + bytes([0b00100011]) + p444[eoi:])
