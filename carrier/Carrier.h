@@ -212,6 +212,12 @@ public:
     // Bytes of stored titles and contents one new payload of a single item may
     // hold at the current limit (the framing deducted; transparent pixels carry
     // nothing); 0 where classic or sealed items are present or nothing is loaded.
+    // In pixels the limit counts the colour bytes the costs let change
+    // (StealthPlaintextCapacity in StealthPicture.h): a flat picture, or one
+    // with too few such bytes for the header, has 0, and its add is refused as
+    // PictureTooFlat. The first call on a picture computes its costs (about two
+    // seconds for 12 megapixels); later ones reuse the count while the picture
+    // as loaded stays the same.
     [[nodiscard]] std::uint64_t StealthCapacity() const;
     // Bytes the unlocked (or just started) payload takes of the room at the
     // current limit, its framing included; 0 without one.

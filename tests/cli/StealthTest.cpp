@@ -105,6 +105,11 @@ TEST_F(StealthCliTest, InfoReportsTheStealthCapacity)
     const auto result = Hide("plain.bmp", "c.bmp", "classic", "x", {}, "pw");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(StealthCapacity("c.bmp"), 0U);
+
+    // A flat picture, which hide --stealth refuses as too flat, shows no room either.
+    ASSERT_TRUE(test::WriteFlatPicture(m_dir.File("flat.bmp"), 128, 96));
+    EXPECT_EQ(StealthCapacity("flat.bmp"), 0U);
+    EXPECT_NE(Run({"info", m_dir.File("flat.bmp")}).out.find("Stealth space:  0 bytes"), std::string::npos);
 }
 
 TEST_F(StealthCliTest, RefusalsAndTheirExitStatuses)

@@ -30,12 +30,12 @@ const QString kJpegFilter = QStringLiteral("JPEG Picture (*.jpg *.jpeg)");
 const QString kJpegHint = QStringLiteral(
     "Classic or sealed items make this picture a PNG when saved; careful observers can tell a PNG that was a JPEG.");
 
-// A photograph written as JPEG, large enough for stealth items and the blind tests.
-QString JpegPhoto(CarrierFiles& files, const QString& name)
+// A photograph written as JPEG (or as `format`), large enough for stealth items and the blind tests.
+QString JpegPhoto(CarrierFiles& files, const QString& name, const char* format = "JPG")
 {
     QImage photo(QStringLiteral(QUILLMERE_PHOTOS_DIR "/butterfly.png"));
     const QString path = files.Path(name);
-    if (photo.isNull() || !photo.save(path, "JPG", 90))
+    if (photo.isNull() || !photo.save(path, format, 90))
         qFatal("cannot write the JPEG photo");
     return path;
 }
@@ -128,8 +128,8 @@ private slots:
         CarrierFiles files;
         CCarrierDlg dlg;
         dlg.show();
-        OpenThroughCommand(dlg, jpeg ? JpegPhoto(files, QStringLiteral("photo.jpg"))
-                                     : files.Plain(QStringLiteral("plain.bmp"), 300, 300));
+        OpenThroughCommand(dlg, JpegPhoto(files, jpeg ? QStringLiteral("photo.jpg") : QStringLiteral("photo.bmp"),
+                                          jpeg ? "JPG" : "BMP"));
         QVERIFY(dlg.Carrier().StealthCapacity() > 0);
         LookAtStep3(dlg, [&](QWizard& w) {
             QCOMPARE(Choice(w, "stealthRadio")->isChecked(), jpeg);
