@@ -259,6 +259,7 @@ int main(int argc, char* argv[])
     });
     // Stealth as a picture without items offers it: the same picture, fresh.
     AddStealthOffer stealth;
+    stealth.unseen = true;
     {
         CCarrier fresh;
         if (fresh.LoadBitmapFile(dir.filePath(QStringLiteral("harbour.png")).toStdString()))
@@ -289,6 +290,7 @@ int main(int argc, char* argv[])
     AddStealthOffer jpegStealth;
     jpegStealth.capacity = jpeg.StealthCapacity();
     jpegStealth.jpeg = true;
+    jpegStealth.unseen = true;
     RunAddWizard(&dlg, jpeg.FreeBytes(), result, {}, jpegStealth);
 
     // A picture with no room for stealth items: the choice says why.
