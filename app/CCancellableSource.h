@@ -1,6 +1,6 @@
 #pragma once
 
-#include "carrier/base/ContentStream.h"
+#include "base/ContentStream.h"
 
 #include <atomic>
 

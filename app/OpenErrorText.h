@@ -1,6 +1,6 @@
 #pragma once
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Room carrier: the carrier object and its operations over the rooms below, and the table of protections.
 
-#include "carrier/base/CarrierError.h"
-#include "carrier/base/ContentStream.h"
+#include "base/CarrierError.h"
+#include "base/ContentStream.h"
 #include "carrier/hidden/HiddenLayout.h"
 #include "carrier/items/HiddenItem.h"
 #include "carrier/items/ItemHeader.h"

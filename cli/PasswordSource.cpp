@@ -1,6 +1,6 @@
 #include "cli/PasswordSource.h"
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 #include "carrier/items/PasswordRules.h"
 #include "platform/InputFile.h"
 #include "platform/TerminalPrompt.h"

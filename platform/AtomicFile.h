@@ -1,7 +1,7 @@
 #pragma once
 // Room platform: the operating system's services the engine and the tools need, one header each.
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 #include "platform/TempFileCleanup.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // Room platform: the operating system's services the engine and the tools need, one header each.
 
-#include "carrier/base/CarrierError.h"
-#include "carrier/base/ContentStream.h"
+#include "base/CarrierError.h"
+#include "base/ContentStream.h"
 #include "platform/FileStamp.h"
 
 #include <cstddef>

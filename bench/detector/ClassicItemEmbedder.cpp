@@ -1,7 +1,7 @@
 #include "bench/detector/ClassicItemEmbedder.h"
 
+#include "base/CarrierError.h"
 #include "carrier/Carrier.h"
-#include "carrier/base/CarrierError.h"
 #include "tests/common/BmpFile.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "bench/detector/CropSet.h"
 
+#include "base/CarrierError.h"
 #include "carrier/Carrier.h"
-#include "carrier/base/CarrierError.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "bench/detector/JpegCoverSet.h"
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 #include "carrier/picture/jpeg/JpegPicture.h"
 #include "carrier/picture/jpeg/JpegQuality.h"
 #include "carrier/picture/jpeg/JpegReader.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Room carrier/items: item header, sizing, limits, password rules, directory entry, content building, compression.
 
-#include "carrier/base/CarrierError.h"
-#include "carrier/base/ContentStream.h"
+#include "base/CarrierError.h"
+#include "base/ContentStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Room carrier/items: item header, sizing, limits, password rules, directory entry, content building, compression.
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 #include "carrier/items/HiddenItem.h"
 
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
 // Room carrier/protection: what every item protection offers the carrier, and how an unlock asks it.
 
-#include "carrier/base/CarrierError.h"
-#include "carrier/base/ContentStream.h"
+#include "base/CarrierError.h"
+#include "base/ContentStream.h"
 #include "carrier/hidden/HiddenReader.h"
 #include "carrier/items/HiddenItem.h"
 #include "carrier/items/ItemHeader.h"

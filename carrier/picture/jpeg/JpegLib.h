@@ -1,7 +1,7 @@
 #pragma once
 // Room carrier/picture: format sniffing, size limits, the carrier picture, the BMP, PNG and JPEG codecs.
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 #include "carrier/picture/jpeg/JpegPicture.h"
 
 #include <cstddef>

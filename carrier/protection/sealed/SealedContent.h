@@ -1,8 +1,8 @@
 #pragma once
 // Room carrier/protection/sealed: the sealed protection: Argon2id key, XChaCha20-Poly1305 stream, fixed framing.
 
-#include "carrier/base/CarrierError.h"
-#include "carrier/base/ContentStream.h"
+#include "base/CarrierError.h"
+#include "base/ContentStream.h"
 #include "carrier/hidden/HiddenReader.h"
 #include "carrier/items/HiddenItem.h"
 #include "carrier/items/ItemHeader.h"

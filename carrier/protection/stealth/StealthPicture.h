@@ -1,7 +1,7 @@
 #pragma once
 // Room carrier/protection/stealth: stealth items: one payload of items spread over the picture under one password.
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 #include "carrier/protection/stealth/StealthItem.h"
 #include "crypto/SealCosts.h"
 #include "stego/StealthPayload.h"

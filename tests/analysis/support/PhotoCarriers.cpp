@@ -1,6 +1,6 @@
 #include "tests/analysis/support/PhotoCarriers.h"
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 
 #include <gtest/gtest.h>
 

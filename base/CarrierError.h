@@ -1,5 +1,5 @@
 #pragma once
-// Room carrier/base: what every room of the engine speaks: error codes and content streams.
+// Room base: what every room of the engine speaks: error codes and content streams.
 
 namespace quillmere {
 

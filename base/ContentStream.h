@@ -1,7 +1,7 @@
 #pragma once
-// Room carrier/base: what every room of the engine speaks: error codes and content streams.
+// Room base: what every room of the engine speaks: error codes and content streams.
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 
 namespace quillmere {
 
