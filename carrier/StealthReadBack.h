@@ -1,7 +1,7 @@
 #pragma once
 // Room carrier: CCarrier and its operations over the rooms below it.
 
-#include "carrier/base/CarrierError.h"
+#include "base/CarrierError.h"
 #include "carrier/picture/CarrierPicture.h"
 #include "carrier/protection/stealth/StealthItem.h"
 #include "carrier/protection/stealth/StealthPicture.h"
