@@ -262,7 +262,9 @@ public:
     // as PNG or BMP (JpegStealthNeedsJpeg). An unlocked stealth payload in a
     // picture with fully transparent pixels is refused as BMP (StealthNeedsPng):
     // the BMP would count those pixels as carrying the payload, which then no
-    // longer opens.
+    // longer opens. A file that carries the unlocked stealth payload is read
+    // back before it replaces anything: StealthNotReadBack, nothing replaced,
+    // unless the payload opens in it with the same items.
     [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error = nullptr);
     // The same as a 24-bit BMP.
     [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierError* error = nullptr)
