@@ -64,6 +64,11 @@ QString AddErrorText(CarrierError error)
     case CarrierError::PictureTooFlat:
         text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "The picture is too flat to carry stealth items.");
         break;
+    case CarrierError::JpegScansNotKept:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "This progressive JPEG's scans cannot be written back as they are: stealth items "
+                                 "hidden in it would be lost on saving.");
+        break;
     default:
         text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "Not enough carrier free space!");
         break;
@@ -340,6 +345,10 @@ void CCarrierDlg::OpenCarrierFile(const QString& path)
         const bool finished = progress.Run(
             [loading, file = LocalPath(path)] {
                 loading->m_bLoaded = loading->m_carrier.LoadBitmapFile(file, &loading->m_error);
+                // The panel and the wizard show the stealth room; its first count
+                // figures the picture's costs, which takes seconds in a large one.
+                if (loading->m_bLoaded)
+                    static_cast<void>(loading->m_carrier.StealthCapacity());
             },
             CUnlockProgress::CancelMode::Abandon);
         if (!finished)

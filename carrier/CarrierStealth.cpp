@@ -155,6 +155,10 @@ CarrierError CCarrier::StealthRefusal() const
     if (m_nItemCount > 0 && !m_bStealth) {
         return CarrierError::StealthMix;
     }
+    // A progressive JPEG whose scans a save cannot keep would lose any payload hidden in it.
+    if (const CarrierError scans = JpegStealthRefusal(); scans != CarrierError::None) {
+        return scans;
+    }
     if (StealthFreeBytes() > 0) {
         return CarrierError::None;
     }

@@ -708,6 +708,10 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
         <source>Deleting %1...</source>
         <translation>正在删除 %1……</translation>
     </message>
+    <message>
+        <source>This progressive JPEG&apos;s scans cannot be written back as they are: stealth items hidden in it would be lost on saving.</source>
+        <translation>此渐进式 JPEG 的扫描无法按原样写回：隐藏在其中的隐匿信息会在保存时丢失。</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CCheckChart</name>

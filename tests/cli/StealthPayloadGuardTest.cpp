@@ -5,11 +5,10 @@
 // hidden again, fails without writing anything.
 
 #include "carrier/Carrier.h"
-#include "carrier/items/ItemHeader.h"
-#include "carrier/protection/stealth/StealthPicture.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
 #include "tests/cli/support/JsonValue.h"
+#include "tests/common/StealthThatCannotShrink.h"
 
 #include <gtest/gtest.h>
 
@@ -161,42 +160,8 @@ TEST_F(StealthPayloadGuardTest, RemoveKeepsTheRestOfAPayloadHiddenAtAHigherLimit
 // again, which the picture does not allow.
 TEST_F(StealthPayloadGuardTest, RemoveThatCannotHideTheRestAgainWritesNothing)
 {
-    ASSERT_TRUE(test::WriteFlatPicture(m_dir.File("flat.bmp"), 128, 128));
-    StealthItem first;
-    first.m_nFlags = ITEM_KIND_MESSAGE;
-    first.m_strTitle = "a";
-    first.m_nContentLength = 3;
-    first.m_contentStored = {'o', 'n', 'e'};
-    StealthItem second = first;
-    second.m_strTitle = "b";
-    second.m_contentStored = {'t', 'w', 'o'};
-    StealthSettings settings;
-    settings.m_costs = SEAL_MIN_COSTS; // as the tool runs in the tests
-    // A noisy square in a flat picture: the largest whose changeable bytes
-    // are too few for any room that still takes the two items (a code may find
-    // no way under one salt, so a few are tried).
-    CCarrier carrier;
-    bool hidden = false;
-    for (std::size_t side = 40; side >= 24 && !hidden; --side) {
-        ASSERT_TRUE(carrier.LoadBitmapFile(m_dir.File("flat.bmp")));
-        std::mt19937 rng(5);
-        for (std::size_t y = 0; y < side; ++y) {
-            for (std::size_t x = 0; x < side * 3; ++x) {
-                carrier.Buffer()[y * 128 * 3 + x] = static_cast<std::uint8_t>(rng());
-            }
-        }
-        const std::vector<std::uint8_t> cover(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
-        const StealthPictureView view{cover.data(), cover.size(), 128, 128, nullptr};
-        StealthByteCount count;
-        ASSERT_TRUE(CountStealthBytes(view, 1, count));
-        for (int attempt = 0; attempt < 8 && StealthTooFlat(count) && !hidden; ++attempt) {
-            hidden =
-                HideStealthItems(carrier.Buffer(), view, kPassword, {&first, &second}, settings) == CarrierError::None;
-        }
-    }
-    ASSERT_TRUE(hidden);
     const std::string st = m_dir.File("st.bmp");
-    ASSERT_TRUE(carrier.ConvertBitmapFile(st, CarrierFormat::Bmp));
+    ASSERT_TRUE(test::WriteStealthThatCannotShrink(st, kPassword));
     ASSERT_EQ(Titles(st), (std::vector<std::string>{"a", "b"}));
 
     const auto before = test::ReadText(st);

@@ -7,6 +7,7 @@
 #include "controls/CStatusBarCtrl.h"
 #include "controls/Resources.h"
 #include "dialogs/CPasswordDlg.h"
+#include "tests/common/StealthThatCannotShrink.h"
 #include "tests/gui/support/ModalDriver.h"
 
 #include <QLineEdit>
@@ -259,10 +260,10 @@ private slots:
         CCarrierDlg dlg;
         dlg.show();
         QVERIFY(dlg.Carrier().SetStealthCosts(SEAL_MIN_COSTS));
-        OpenThroughCommand(dlg, StealthCarrier(files));
+        const QString path = files.Path(QStringLiteral("cannot-shrink.bmp"));
+        QVERIFY(test::WriteStealthThatCannotShrink(path.toStdString(), kPassword.toStdString()));
+        OpenThroughCommand(dlg, path);
         DecodeWith(dlg, kPassword);
-        // A limit far below the one the payload was hidden at: the other item no longer fits.
-        QVERIFY(dlg.Carrier().SetStealthPayloadLimit(0.0001));
         ClickRow(dlg.Grid(), 1);
         Prompt::QueueMessageAnswer(QMessageBox::Yes);
         Prompt::QueueMessageAnswer(QMessageBox::Ok);
@@ -270,7 +271,7 @@ private slots:
         QCOMPARE(ShownTexts(), QStringList({"Do you really want to delete this information?",
                                             "The item was not deleted: the other stealth items could not be hidden "
                                             "again in this picture."}));
-        QCOMPARE(GridTitles(dlg), QStringList({"plans", "note.txt"}));
+        QCOMPARE(GridTitles(dlg), QStringList({"a", "b"}));
         QVERIFY(!dlg.Carrier().IsModified());
     }
 
