@@ -111,6 +111,17 @@ QString SaveRefusalText(SaveRefusal refusal)
     return QCoreApplication::translate("quillmere::CCarrierDlg", text);
 }
 
+// Why a save failed, beneath "Error Saving File!": the reason the command-line tool gives.
+QString SaveErrorDetail(CarrierError error)
+{
+    if (error != CarrierError::StealthNotReadBack)
+        return OpenErrorDetail(error);
+    const char* text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                         "the saved picture was read back and its stealth items did not open as they "
+                                         "are: the file was not replaced");
+    return QCoreApplication::translate("quillmere::CCarrierDlg", text);
+}
+
 // The save dialog's filter for each format.
 QString SaveFilter(CarrierFormat format)
 {
@@ -261,7 +272,11 @@ bool CCarrierDlg::SaveBitmapFile(bool convert)
                                     : error == CarrierError::JpegStealthNeedsJpeg ? SaveRefusal::StealthNeedsJpeg
                                     : error == CarrierError::StealthNeedsPng      ? SaveRefusal::StealthNeedsPng
                                                                                   : SaveRefusal::None;
-        Prompt::Message(this, QMessageBox::Critical, tr("Error"), SaveRefusalText(refusal));
+        if (refusal == SaveRefusal::None)
+            Prompt::MessageWithDetail(this, QMessageBox::Critical, tr("Error"), SaveRefusalText(refusal),
+                                      SaveErrorDetail(error));
+        else
+            Prompt::Message(this, QMessageBox::Critical, tr("Error"), SaveRefusalText(refusal));
         return false;
     }
     // The saved file is the one open from now on; what the status bar said was about before.

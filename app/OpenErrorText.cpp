@@ -38,6 +38,7 @@ const OpenReason kReasons[] = {
     {CarrierError::OutOfMemory, QT_TRANSLATE_NOOP("quillmere::OpenError", "not enough memory")},
     {CarrierError::FileLocked,
      QT_TRANSLATE_NOOP("quillmere::OpenError", "another program is writing this file; try again later")},
+    {CarrierError::WriteFailed, QT_TRANSLATE_NOOP("quillmere::OpenError", "writing the file failed")},
     {CarrierError::NotPng, QT_TRANSLATE_NOOP("quillmere::OpenError", "not a PNG file")},
     {CarrierError::PngBadHeader, QT_TRANSLATE_NOOP("quillmere::OpenError", "PNG header is invalid")},
     {CarrierError::PngDamaged, QT_TRANSLATE_NOOP("quillmere::OpenError", "PNG file is damaged")},
@@ -58,6 +59,10 @@ const OpenReason kReasons[] = {
     {CarrierError::JpegTooManyScans,
      QT_TRANSLATE_NOOP("quillmere::OpenError", "JPEG picture has too many progressive scans (at most 500)")},
     {CarrierError::JpegMetadataTooLarge, QT_TRANSLATE_NOOP("quillmere::OpenError", "JPEG metadata is too large")},
+    {CarrierError::JpegScanWorkTooLarge,
+     QT_TRANSLATE_NOOP(
+         "quillmere::OpenError",
+         "JPEG picture's progressive scans go over it more than 32 times: reading it would take too long")},
 };
 
 } // namespace

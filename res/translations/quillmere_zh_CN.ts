@@ -712,6 +712,10 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
         <source>This progressive JPEG&apos;s scans cannot be written back as they are: stealth items hidden in it would be lost on saving.</source>
         <translation>此渐进式 JPEG 的扫描无法按原样写回：隐藏在其中的隐匿信息会在保存时丢失。</translation>
     </message>
+    <message>
+        <source>the saved picture was read back and its stealth items did not open as they are: the file was not replaced</source>
+        <translation>已保存的图片经读回检查，其中的隐匿信息无法原样打开：文件未被替换</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CCheckChart</name>
@@ -1105,6 +1109,14 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
     <message>
         <source>JPEG metadata is too large</source>
         <translation>JPEG 元数据太大</translation>
+    </message>
+    <message>
+        <source>JPEG picture&apos;s progressive scans go over it more than 32 times: reading it would take too long</source>
+        <translation>JPEG 图片的渐进扫描遍历全图超过 32 次：读取它耗时过长</translation>
+    </message>
+    <message>
+        <source>writing the file failed</source>
+        <translation>写入文件失败</translation>
     </message>
 </context>
 <context>

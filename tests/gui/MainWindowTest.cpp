@@ -328,6 +328,7 @@ private slots:
         const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("Error Saving File!"));
+        QCOMPARE(shown[0].detail, QStringLiteral("writing the file failed"));
         QCOMPARE(shown[0].caption, QStringLiteral("Error"));
         QVERIFY(dlg.Carrier().IsModified());
         QCOMPARE(dlg.OutBar().GetItemText(0, 1), QStringLiteral("Encode"));
