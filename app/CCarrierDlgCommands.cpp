@@ -434,6 +434,7 @@ void CCarrierDlg::OnAdd()
     stealth.capacity = stealthRefusal == CarrierError::None ? m_carrier.StealthFreeBytes() : 0;
     stealth.only = m_carrier.StealthUnlocked();
     stealth.mixed = stealthRefusal == CarrierError::StealthMix;
+    stealth.scansNotKept = stealthRefusal == CarrierError::JpegScansNotKept;
     // Step 3 preselects stealth for a JPEG, which it keeps one, when the item fits the stealth room; step 2
     // tells that room and asks about classic room, the larger.
     stealth.jpeg = m_carrier.Jpeg() != nullptr && m_carrier.ItemCount() == 0;

@@ -124,6 +124,8 @@ void AddPage3::OfferStealth(const AddStealthOffer& offer)
         m_pStealth->setText(tr("Stealth, up to %1 bytes").arg(offer.capacity));
     else if (offer.only)
         m_pStealth->setText(tr("Stealth: the unlocked items leave no room"));
+    else if (offer.scansNotKept)
+        m_pStealth->setText(tr("Stealth: a save cannot keep this JPEG's scans"));
     else
         m_pStealth->setText(tr("Stealth: this picture is too flat or too small"));
     m_pStealth->setEnabled(!offer.mixed && offer.capacity > 0);

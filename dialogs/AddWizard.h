@@ -21,11 +21,12 @@ struct AddWizardResult
 // What step 3 offers of stealth protection.
 struct AddStealthOffer
 {
-    quint64 capacity = 0; // bytes of title and content one more stealth item may take; 0: none fit
-    bool mixed = false;   // the picture holds classic or sealed items: stealth is refused
-    bool only = false;    // a stealth payload is unlocked: new items join it, nothing else may be added
-    bool jpeg = false;    // a JPEG without items: stealth keeps it a JPEG, classic or sealed items make it a PNG
-    bool unseen = false;  // the picture may hold stealth items nobody unlocked, which any new item replaces
+    quint64 capacity = 0;      // bytes of title and content one more stealth item may take; 0: none fit
+    bool mixed = false;        // the picture holds classic or sealed items: stealth is refused
+    bool only = false;         // a stealth payload is unlocked: new items join it, nothing else may be added
+    bool jpeg = false;         // a JPEG without items: stealth keeps it a JPEG, classic or sealed items make it a PNG
+    bool unseen = false;       // the picture may hold stealth items nobody unlocked, which any new item replaces
+    bool scansNotKept = false; // a progressive JPEG whose scans a save cannot keep: no stealth items
 };
 
 // Whether step 3 starts on stealth: beside unlocked stealth items, and in a JPEG whose stealth room is not nil.

@@ -131,6 +131,10 @@
         <source>New stealth items join the unlocked ones: use the password that unlocked them.</source>
         <translation>新的隐匿信息将加入已解锁的隐匿信息：请使用解锁它们的密码。</translation>
     </message>
+    <message>
+        <source>Stealth: a save cannot keep this JPEG&apos;s scans</source>
+        <translation>隐匿：保存时无法保留此 JPEG 的扫描</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CAddPage1</name>

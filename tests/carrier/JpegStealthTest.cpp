@@ -393,6 +393,8 @@ TEST(JpegStealthTest, AJpegWhoseScansASaveWouldChangeIsRefusedForStealth)
     CCarrier carrier;
     Load(carrier, LastFrequencyApart(LastFrequencyApart(), 0x0D));
     EXPECT_EQ(carrier.JpegStealthRefusal(), CarrierError::JpegScansNotKept);
+    // The wizard asks StealthRefusal what to offer: no stealth room here.
+    EXPECT_EQ(carrier.StealthRefusal(), CarrierError::JpegScansNotKept);
     CarrierError error = CarrierError::None;
     EXPECT_FALSE(carrier.AddMessage("lost", "would be lost", kPassword, ItemProtection::Stealth, &error));
     EXPECT_EQ(error, CarrierError::JpegScansNotKept);

@@ -313,25 +313,31 @@ private slots:
         QTest::addColumn<quint64>("capacity");
         QTest::addColumn<bool>("mixed");
         QTest::addColumn<bool>("only");
+        QTest::addColumn<bool>("scansNotKept");
         QTest::addColumn<QString>("text");
-        QTest::newRow("room") << quint64{1234} << false << false << QStringLiteral("Stealth, up to 1234 bytes");
-        QTest::newRow("beside classic items") << quint64{0} << true << false << QStringLiteral("Stealth");
-        QTest::newRow("no room in the picture")
-            << quint64{0} << false << false << QStringLiteral("Stealth: this picture is too flat or too small");
+        QTest::newRow("room") << quint64{1234} << false << false << false
+                              << QStringLiteral("Stealth, up to 1234 bytes");
+        QTest::newRow("beside classic items") << quint64{0} << true << false << false << QStringLiteral("Stealth");
+        QTest::newRow("no room in the picture") << quint64{0} << false << false << false
+                                                << QStringLiteral("Stealth: this picture is too flat or too small");
         QTest::newRow("unlocked payload full")
-            << quint64{0} << false << true << QStringLiteral("Stealth: the unlocked items leave no room");
+            << quint64{0} << false << true << false << QStringLiteral("Stealth: the unlocked items leave no room");
+        QTest::newRow("scans a save cannot keep")
+            << quint64{0} << false << false << true << QStringLiteral("Stealth: a save cannot keep this JPEG's scans");
     }
     void stealthChoiceSaysWhatItOffers()
     {
         QFETCH(quint64, capacity);
         QFETCH(bool, mixed);
         QFETCH(bool, only);
+        QFETCH(bool, scansNotKept);
         QFETCH(QString, text);
         AddPage3 page;
         page.show();
         AddStealthOffer offer;
         offer.capacity = capacity;
         offer.mixed = mixed;
+        offer.scansNotKept = scansNotKept;
         offer.only = only;
         page.OfferStealth(offer);
         auto* stealth = page.findChild<QRadioButton*>(QStringLiteral("stealthRadio"));
