@@ -131,11 +131,9 @@ StegoStatus OpenHalves(std::size_t size, const CUsableMask& usable, std::string_
 
 std::size_t StealthCapacityBytes(const CUsableMask& usable, double bitsPerByte)
 {
-    // The header's bytes are set apart first; the body's sealing adds a tag.
+    // Every usable byte counts: the body's share of them is what the header leaves.
     const std::size_t total = usable.Count();
-    const std::size_t free = total > STEALTH_HEADER_SPREAD ? total - STEALTH_HEADER_SPREAD : 0;
-    const std::size_t bytes = StegoCapacityBits(free, bitsPerByte) / 8;
-    return bytes > STEALTH_TAG_BYTES ? bytes - STEALTH_TAG_BYTES : 0;
+    return StealthCapacityBytes(total, total > STEALTH_HEADER_SPREAD ? total - STEALTH_HEADER_SPREAD : 0, bitsPerByte);
 }
 
 std::size_t StealthCapacityBytes(std::size_t usable, std::size_t counted, double bitsPerCounted)
