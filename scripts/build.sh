@@ -2,6 +2,8 @@
 # Configures and builds one build tree: scripts/build.sh DIR [cmake options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/compiler-cache.sh
+. scripts/compiler-cache.sh
 dir=$1
 shift
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git ccache
     zlib1g-dev libssl-dev libspng-dev libsodium-dev libjpeg62-turbo-dev libjpeg-turbo-progs
     libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev libpng-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxkbcommon-dev fonts-dejavu-core

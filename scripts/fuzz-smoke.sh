@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 suite=tests/data/bmpsuite # the BMP corpus kept in the repository
 build=build-fuzz
+# shellcheck source=scripts/compiler-cache.sh
+. scripts/compiler-cache.sh
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_FUZZ=ON \
     -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_TESTS=OFF -DQUILLMERE_BUILD_BENCH=OFF >/dev/null

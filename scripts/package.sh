@@ -19,6 +19,8 @@ case "${1:-}" in
 esac
 
 scripts/deps.sh
+# shellcheck source=scripts/compiler-cache.sh
+. scripts/compiler-cache.sh
 
 build=build-package
 rm -rf "$build"

@@ -19,7 +19,10 @@ stage "tests"
 (cd build && ctest --output-on-failure -j2)
 
 stage "build (address + undefined sanitizers)"
-scripts/build.sh build-asan -DQUILLMERE_SANITIZE=ON -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_BENCH=OFF
+# -O1 and line tables only: the sanitizers need no more, and the build takes
+# a good part less time than with full optimisation and debug information.
+scripts/build.sh build-asan -DQUILLMERE_SANITIZE=ON -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_BENCH=OFF \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
 stage "tests under sanitizers"
 (cd build-asan && ctest --output-on-failure -j2 -L 'crypto|stego|carrier|cli|analysis')
 
