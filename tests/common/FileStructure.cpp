@@ -414,20 +414,23 @@ std::string CompareStructure(const FileStructure& a, const FileStructure& b, con
         // A part of the same name on both sides differs; the rest stand alone.
         std::size_t j = 0;
         for (const std::size_t i : onlyA) {
-            while (j < onlyB.size() && pb[onlyB[j]].name != pa[i].name) {
-                out += "  second #" + std::to_string(onlyB[j]) + " " + pb[onlyB[j]].name + ": only in the second (" +
-                       std::to_string(pb[onlyB[j]].length) + " bytes)\n";
-                ++j;
+            std::size_t k = j;
+            while (k < onlyB.size() && pb[onlyB[k]].name != pa[i].name) {
+                ++k;
             }
-            if (j < onlyB.size()) {
-                out += "  #" + std::to_string(i) + "/#" + std::to_string(onlyB[j]) + " " + pa[i].name + ": " +
-                       std::to_string(pa[i].length) + " / " + std::to_string(pb[onlyB[j]].length) + " bytes, " +
-                       (pa[i].length == pb[onlyB[j]].length ? "contents differ" : "sizes differ") + "\n";
-                ++j;
-            } else {
+            if (k == onlyB.size()) {
                 out += "  first #" + std::to_string(i) + " " + pa[i].name + ": only in the first (" +
                        std::to_string(pa[i].length) + " bytes)\n";
+                continue;
             }
+            for (; j < k; ++j) {
+                out += "  second #" + std::to_string(onlyB[j]) + " " + pb[onlyB[j]].name + ": only in the second (" +
+                       std::to_string(pb[onlyB[j]].length) + " bytes)\n";
+            }
+            out += "  #" + std::to_string(i) + "/#" + std::to_string(onlyB[j]) + " " + pa[i].name + ": " +
+                   std::to_string(pa[i].length) + " / " + std::to_string(pb[onlyB[j]].length) + " bytes, " +
+                   (pa[i].length == pb[onlyB[j]].length ? "contents differ" : "sizes differ") + "\n";
+            ++j;
         }
         for (; j < onlyB.size(); ++j) {
             out += "  second #" + std::to_string(onlyB[j]) + " " + pb[onlyB[j]].name + ": only in the second (" +
