@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The pixels may still fail (memory); the file itself was read whole.
     (void)DecodeJpegPixels(file.data(), file.size(), picture, pixels, limits);
 
-    const bool keepAll = (flags & 2) != 0;
+    const bool stripLocation = (flags & 2) != 0;
     std::vector<std::uint8_t> written;
-    Check(EncodeJpeg(picture, keepAll, written) == CarrierError::None, "an accepted picture cannot be written");
+    Check(EncodeJpeg(picture, written, stripLocation) == CarrierError::None, "an accepted picture cannot be written");
     JpegPicture again;
     Check(ReadJpeg(written.data(), written.size(), again, limits) == CarrierError::None,
           "a written picture cannot be read back");
