@@ -763,6 +763,7 @@ CarrierError WriteBody(WriteContext& context, const JpegPicture& picture, const 
         }
     }
     cinfo.restart_interval = picture.restartInterval;
+    cinfo.restart_in_rows = coding.restartRows;
     cinfo.write_JFIF_header = picture.jfif ? TRUE : FALSE;
     cinfo.density_unit = picture.densityUnit;
     cinfo.X_density = picture.xDensity;

@@ -49,6 +49,10 @@ struct JpegEntropyCoding
     std::array<JpegHuffmanTable, 4> ac;
     std::array<bool, 4> dcPresent{};
     std::array<bool, 4> acPresent{};
+    // Restart markers every this many rows of MCUs, counted in each scan's own
+    // MCUs (so the interval may change from scan to scan) rather than the
+    // picture's interval; 0 for the picture's.
+    std::uint16_t restartRows = 0;
 };
 
 // Encodes `picture`'s coefficients as `coding` says, then the markers given,

@@ -331,6 +331,40 @@ void Assemble(const JpegFileLayout& layout, const ScanPlan& cover, const std::ve
     }
 }
 
+// A scan's MCUs across: the picture's MCUs for several components, the
+// component's own blocks for one.
+std::uint32_t McusPerRow(const JpegPicture& picture, const JpegScanHeader& scan)
+{
+    std::uint32_t maxH = 1;
+    for (const JpegComponent& component : picture.components) {
+        maxH = component.hSampling > maxH ? component.hSampling : maxH;
+    }
+    if (scan.componentCount > 1) {
+        return (picture.width + 8 * maxH - 1) / (8 * maxH);
+    }
+    const int index = IndexOf(picture, scan.ids[0]);
+    return index < 0 ? 0 : picture.components[static_cast<std::size_t>(index)].widthInBlocks;
+}
+
+// The rows of MCUs between restart markers when the file's interval follows
+// each scan's width (an encoder told to restart every so many rows), else 0.
+std::uint16_t RestartRows(const JpegPicture& picture, const ScanPlan& cover)
+{
+    std::uint32_t rows = 0;
+    for (std::size_t s = 0; s < cover.headers.size(); ++s) {
+        const std::uint32_t across = McusPerRow(picture, cover.headers[s]);
+        if (cover.restart[s] == 0 || across == 0 || cover.restart[s] % across != 0) {
+            return 0;
+        }
+        if (rows == 0) {
+            rows = cover.restart[s] / across;
+        } else if (rows != cover.restart[s] / across) {
+            return 0;
+        }
+    }
+    return rows <= UINT16_MAX ? static_cast<std::uint16_t>(rows) : 0;
+}
+
 CarrierError EncodeTwinBody(const JpegPicture& picture, const JpegFileLayout& layout, bool stripLocation,
                             std::vector<std::uint8_t>& out, bool& twinned)
 {
@@ -340,6 +374,12 @@ CarrierError EncodeTwinBody(const JpegPicture& picture, const JpegFileLayout& la
     if (!SameFrame(picture, layout) || !PlanScans(layout.bytes.data(), layout.pieces, cover) ||
         !ChooseCoding(picture, layout, cover, coding)) {
         return CarrierError::None;
+    }
+    for (std::size_t s = 1; s < cover.restart.size(); ++s) {
+        if (cover.restart[s] != cover.restart[0]) {
+            coding.restartRows = RestartRows(picture, cover);
+            break;
+        }
     }
     std::vector<std::uint8_t> encoded;
     CarrierError written = JpegLibWriteCoefficients(picture, {}, encoded, coding);

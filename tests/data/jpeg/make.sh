@@ -39,5 +39,6 @@ cjpeg -quality 85 -optimize -outfile cjpeg-optimised.jpg cjpeg-source.ppm
 cjpeg -quality 85 -progressive -outfile cjpeg-progressive.jpg cjpeg-source.ppm
 cjpeg -quality 85 -restart 1 -outfile cjpeg-restart.jpg cjpeg-source.ppm
 cjpeg -quality 85 -progressive -restart 2B -outfile cjpeg-progressive-restart.jpg cjpeg-source.ppm
+cjpeg -quality 85 -progressive -restart 1 -outfile cjpeg-progressive-rows.jpg cjpeg-source.ppm
 cjpeg -quality 80 -grayscale -outfile cjpeg-gray.jpg cjpeg-gray.pgm
 rm cjpeg-source.ppm cjpeg-gray.pgm
