@@ -86,6 +86,11 @@ const char* const kTransparencyQuestion = QT_TRANSLATE_NOOP(
     "quillmere::CCarrierDlg", "A BMP file cannot keep this picture's transparency.\n\nDo you want to save it without "
                               "transparency?");
 
+// Asked before a JPEG whose Exif records a location is saved as JPEG: kept unless the user says so.
+const char* const kLocationQuestion = QT_TRANSLATE_NOOP(
+    "quillmere::CCarrierDlg", "This photo records where it was taken (GPS).\n\nDo you want to remove the location? An "
+                              "observer may notice that it was removed.");
+
 // Why a format the save dialog does not offer is refused.
 QString SaveRefusalText(SaveRefusal refusal)
 {
@@ -251,6 +256,12 @@ bool CCarrierDlg::SaveBitmapFile(bool convert)
         Prompt::Message(this, QMessageBox::Warning, tr("Confirm"), tr(kChangedOnDiskQuestion),
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
+    // Metadata is kept, changed metadata being a fingerprint; a location only when the user says so.
+    bool stripLocation = false;
+    if (format == CarrierFormat::Jpeg && m_carrier.RecordsLocation())
+        stripLocation = Prompt::Message(this, QMessageBox::Question, tr("Confirm"), tr(kLocationQuestion),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    m_carrier.StripLocation(stripLocation);
     bool bSaved = false;
     CarrierError error = CarrierError::None;
     const bool hadAlpha = m_carrier.HasAlpha();

@@ -106,8 +106,9 @@ const Bytes& Oriented(int orientation)
     if (file.empty()) {
         JpegPicture picture;
         if (ReadJpeg(File(0).data(), File(0).size(), picture) == CarrierError::None) {
+            picture.file.reset(); // a file of its own, with this marker alone
             picture.markers = {JpegMarker{0xE1, MinimalExifBlock(static_cast<std::uint16_t>(orientation))}};
-            (void)EncodeJpeg(picture, true, file);
+            (void)EncodeJpeg(picture, file);
         }
     }
     return file;

@@ -66,10 +66,11 @@ public:
     [[nodiscard]] CarrierFormat Format() const { return m_hBitmap.format; }
     // A JPEG's coefficients as loaded (null for other formats).
     [[nodiscard]] const JpegPicture* Jpeg() const { return m_hBitmap.jpeg.get(); }
-    // Whether a JPEG saved as JPEG keeps every marker of its file rather than
-    // only the colour profile and the orientation (the default: location and
-    // the rest of Exif are dropped).
-    void KeepAllMetadata(bool keep) { m_hBitmap.jpegKeepAllMetadata = keep; }
+    // A JPEG saved as JPEG keeps all of its file's metadata; this removes the
+    // location (the Exif GPS directory) from it, and nothing else.
+    void StripLocation(bool strip) { m_hBitmap.jpegStripLocation = strip; }
+    // Whether the picture is a JPEG whose Exif records where it was taken.
+    [[nodiscard]] bool RecordsLocation() const;
     // Whether the picture is transparent (a PNG with an alpha channel or
     // tRNS). Its alpha plane is kept beside the buffer and written back when
     // saved as PNG; a BMP cannot hold it, and once saved as BMP it is gone.

@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 #include "carrier/hidden/CarrierDigest.h"
 #include "carrier/hidden/HiddenWriter.h"
+#include "carrier/picture/jpeg/JpegMetadata.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
@@ -98,6 +99,11 @@ bool CCarrier::HasTransparentPixel() const
     }
     const std::size_t pixels = m_nBufferSize / 3;
     return std::find(alpha, alpha + pixels, std::uint8_t{0}) != alpha + pixels;
+}
+
+bool CCarrier::RecordsLocation() const
+{
+    return m_bLoaded && m_hBitmap.jpeg && JpegRecordsLocation(*m_hBitmap.jpeg);
 }
 
 void CCarrier::AdoptWrittenFile(CarrierFormat format)

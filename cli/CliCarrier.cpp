@@ -1,6 +1,7 @@
 #include "cli/CliCarrier.h"
 
 #include "cli/PasswordSource.h"
+#include "cli/Utf8Text.h"
 #include "platform/FileLock.h"
 
 #include <ostream>
@@ -162,6 +163,17 @@ int CCliCarrier::Save(CCarrier& carrier, const std::string& path, CliStreams& io
     const bool hadAlpha = carrier.HasAlpha();
     const bool saved = carrier.SaveBitmapFile(path, format, &error);
     return Saved(saved, error, hadAlpha, path, format, io);
+}
+
+void CCliCarrier::LocationOption(CCarrier& carrier, const CCliArgs& parsed, const std::string& path,
+                                 const std::string& out, CliStreams& io)
+{
+    const bool strip = parsed.Has("--strip-location");
+    carrier.StripLocation(strip);
+    if (!strip && CarrierFormatForPath(out) == CarrierFormat::Jpeg && carrier.RecordsLocation()) {
+        io.err << "quillmere-cli: note: " << PrintableText(path)
+               << " records where it was taken (GPS); --strip-location removes it, which an observer may notice\n";
+    }
 }
 
 int CCliCarrier::SaveConverted(CCarrier& carrier, const std::string& path, CliStreams& io)

@@ -63,6 +63,12 @@ public:
     // the reason: exit 5 (7 for want of memory). A transparent picture saved
     // as BMP loses its transparency: said on standard error, not refused.
     [[nodiscard]] static int Save(CCarrier& carrier, const std::string& path, CliStreams& io);
+    // The --strip-location option of a command that writes `carrier` (read
+    // from `path`) to `out`: a JPEG written as JPEG keeps all of its
+    // metadata, its location removed only when asked. Keeping a location
+    // is pointed out on standard error, never silent.
+    static void LocationOption(CCarrier& carrier, const CCliArgs& parsed, const std::string& path,
+                               const std::string& out, CliStreams& io);
     // The same for convert: the picture as it stands, items and all (CCarrier::ConvertBitmapFile).
     [[nodiscard]] static int SaveConverted(CCarrier& carrier, const std::string& path, CliStreams& io);
     // A directory index in decimal digits; false for anything else or one past 32 bits.

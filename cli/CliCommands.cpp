@@ -30,18 +30,20 @@ const std::vector<CliCommand>& CliCommands()
          "  --json                one JSON object with every figure, the tests also over the first\n"
          "                        1 ... 100 % of the picture in embedding order\n",
          false, &RunAnalyseCommand},
-        {"convert", "CARRIER -o OUT [--keep-metadata]",
+        {"convert", "CARRIER -o OUT [--strip-location]",
          "write the carrier as PNG or BMP, items and all, or a JPEG as JPEG",
          "Writes the carrier unchanged, items and all, to OUT: as PNG when OUT's name ends in .png\n"
          "(in any case), as JPEG for .jpg or .jpeg, else as a 24-bit BMP. Needs no password. A\n"
          "transparent PNG written as BMP loses its transparency (a warning says so). A JPEG written\n"
-         "as JPEG keeps its coefficients exactly, its quantisation tables, sampling and progressive\n"
-         "order, with optimised Huffman tables; of its metadata only the colour profile and the\n"
-         "orientation stay (location, camera, time and comments are dropped) unless\n"
-         "--keep-metadata. A JPEG written as PNG or BMP gives its decoded pixels, upright by its\n"
-         "orientation tag. A BMP or PNG is not written as JPEG, which would change its pixels.\n",
+         "as JPEG is its file again: its coefficients exactly, every marker segment (metadata\n"
+         "included: it is kept by default, since changed metadata is a fingerprint) and data after\n"
+         "the picture in place, its scans, restart markers and Huffman tables as they were. A photo\n"
+         "that records where it was taken is pointed out on standard error. A JPEG written as PNG\n"
+         "or BMP gives its decoded pixels, upright by its orientation tag. A BMP or PNG is not\n"
+         "written as JPEG, which would change its pixels.\n",
          "  -o OUT                where to write it (required; may be CARRIER itself)\n"
-         "  --keep-metadata       a JPEG written as JPEG keeps all of its metadata\n",
+         "  --strip-location      a JPEG written as JPEG loses its GPS location (nothing else;\n"
+         "                        an observer may notice that it was removed)\n",
          false, &RunConvertCommand},
         {"extract", "CARRIER --item N [-o PATH] [--force] [--password-file FILE]",
          "write an unlocked item's message or file out",
@@ -54,7 +56,7 @@ const std::vector<CliCommand>& CliCommands()
          true, &RunExtractCommand},
         {"hide",
          "CARRIER -o OUT (--message SUBJECT [--text TEXT | --text-file FILE] | --file PATH) "
-         "[--seal | --stealth [--payload-limit BITS]] [--password-file FILE]",
+         "[--seal | --stealth [--payload-limit BITS]] [--strip-location] [--password-file FILE]",
          "hide a message or a file under a password",
          "Hides a message (a subject and a text) or a whole file under a password and saves the\n"
          "carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP), which may be the\n"
@@ -72,7 +74,8 @@ const std::vector<CliCommand>& CliCommands()
          "project's own detector measured near chance (info shows the room; detectors stronger than\n"
          "ours may see more: the manual says how it was measured). In a JPEG carrier stealth items\n"
          "live in its coefficients instead of its pixels, OUT must be a JPEG (PNG and BMP would lose\n"
-         "them), and the limit counts bits per non-zero AC coefficient (0.1 by default). A picture\n"
+         "them), and the limit counts bits per non-zero AC coefficient (0.1 by default); OUT is the\n"
+         "carrier's file again but for the coded data, its metadata kept. A picture\n"
          "with fully transparent pixels, which carry nothing, keeps stealth items only as PNG: a BMP\n"
          "would count those pixels, and the items would not open; OUT must be a PNG. The program\n"
          "knows only the payload its password opens: hiding under a new password, or adding classic\n"
@@ -88,7 +91,8 @@ const std::vector<CliCommand>& CliCommands()
          "  --stealth             hide the item as a stealth item (see above)\n"
          "  --payload-limit BITS  allow up to BITS bits per colour byte (per non-zero AC coefficient\n"
          "                        in a JPEG; above 0, at most 1) for the stealth payload; above the\n"
-         "                        default a warning says it is easier to detect\n",
+         "                        default a warning says it is easier to detect\n"
+         "  --strip-location      a JPEG saved as JPEG loses its GPS location (nothing else)\n",
          true, &RunHideCommand},
         {"info", "CARRIER [--json]", "show the picture's format, size, capacity and the space its items use",
          "Shows the picture's format (BMP, PNG or JPEG; for a PNG whether it is transparent, for a\n"
@@ -103,14 +107,16 @@ const std::vector<CliCommand>& CliCommands()
          "opens nothing lists nothing.\n",
          "  --json                one JSON object with an \"items\" array instead of the table\n", true,
          &RunListCommand},
-        {"remove", "CARRIER --item N -o OUT [--password-file FILE]", "remove an unlocked item and save the carrier",
+        {"remove", "CARRIER --item N -o OUT [--strip-location] [--password-file FILE]",
+         "remove an unlocked item and save the carrier",
          "Removes an item unlocked by the password; the items behind it move up to close the gap\n"
          "(stealth items: the rest of the payload is hidden again, at the limit it needs; without\n"
          "any, none is left; when the rest cannot be hidden again nothing is written, exit status 3).\n"
          "Saves the carrier to OUT (PNG when its name ends in .png, else a 24-bit BMP; a JPEG's\n"
          "stealth items to a JPEG only), which may be the carrier itself.\n",
          "  --item N              the item's directory index, as list shows it (required)\n"
-         "  -o OUT                where to save the carrier (required)\n",
+         "  -o OUT                where to save the carrier (required)\n"
+         "  --strip-location      a JPEG saved as JPEG loses its GPS location (nothing else)\n",
          true, &RunRemoveCommand},
         {"seal", "CARRIER --item N -o OUT [--new-password-file FILE] [--password-file FILE]",
          "replace an unlocked classic item by a sealed one under a new password and save the carrier",

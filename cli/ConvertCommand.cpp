@@ -16,7 +16,8 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
 {
     CCliArgs parsed;
     int status = CLI_EXIT_OK;
-    if (!CCliCarrier::ParseArgs(args, {{"-o", true}, {"--keep-metadata", false}}, kName, parsed, io, status)) {
+    if (!CCliCarrier::ParseArgs(args, {{"-o", true}, {"--strip-location", false}, {"--keep-metadata", false}}, kName,
+                                parsed, io, status)) {
         return status;
     }
     std::string out;
@@ -30,7 +31,8 @@ int RunConvertCommand(const std::vector<std::string>& args, CliStreams& io)
     if (status != CLI_EXIT_OK) {
         return status;
     }
-    carrier.KeepAllMetadata(parsed.Has("--keep-metadata"));
+    // --keep-metadata is what every save does now; old scripts still pass it.
+    CCliCarrier::LocationOption(carrier, parsed, parsed.Positional().front(), out, io);
     return CCliCarrier::SaveConverted(carrier, out, io);
 }
 

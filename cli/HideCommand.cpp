@@ -107,6 +107,7 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
                                  {"--seal", false},
                                  {"--stealth", false},
                                  {"--payload-limit", true},
+                                 {"--strip-location", false},
                                  {"--password-file", true}},
                                 kName, parsed, io, status)) {
         return status;
@@ -236,6 +237,7 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
             return AddFailed(added, "the message", input, io);
         }
     }
+    CCliCarrier::LocationOption(carrier, parsed, parsed.Positional().front(), out, io);
     return CCliCarrier::Save(carrier, out, io);
 }
 

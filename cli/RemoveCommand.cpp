@@ -18,8 +18,9 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
 {
     CCliArgs parsed;
     int status = CLI_EXIT_OK;
-    if (!CCliCarrier::ParseArgs(args, {{"--item", true}, {"-o", true}, {"--password-file", true}}, kName, parsed, io,
-                                status)) {
+    if (!CCliCarrier::ParseArgs(
+            args, {{"--item", true}, {"-o", true}, {"--strip-location", false}, {"--password-file", true}}, kName,
+            parsed, io, status)) {
         return status;
     }
     std::uint32_t index = 0;
@@ -50,6 +51,7 @@ int RunRemoveCommand(const std::vector<std::string>& args, CliStreams& io)
         return CCliApp::Fail(io, failed,
                              "cannot remove item " + std::to_string(index) + ": " + CarrierErrorText(error));
     }
+    CCliCarrier::LocationOption(carrier, parsed, parsed.Positional().front(), out, io);
     return CCliCarrier::Save(carrier, out, io);
 }
 

@@ -3,7 +3,7 @@
 // the same coefficients and the same kept markers.
 //
 // Input: one flag byte, then the file. Flag bit 0: take pictures of any size,
-// not only 16 x 16 and up; bit 1: keep every marker when writing. Pictures
+// not only 16 x 16 and up; bit 1: remove the location when writing. Pictures
 // are capped at 2^20 pixels and 64 scans to keep each run short; the limits
 // have tests of their own.
 
@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The pixels may still fail (memory); the file itself was read whole.
     (void)DecodeJpegPixels(file.data(), file.size(), picture, pixels, limits);
 
-    const bool keepAll = (flags & 2) != 0;
+    const bool stripLocation = (flags & 2) != 0;
     std::vector<std::uint8_t> written;
-    Check(EncodeJpeg(picture, keepAll, written) == CarrierError::None, "an accepted picture cannot be written");
+    Check(EncodeJpeg(picture, written, stripLocation) == CarrierError::None, "an accepted picture cannot be written");
     JpegPicture again;
     Check(ReadJpeg(written.data(), written.size(), again, limits) == CarrierError::None,
           "a written picture cannot be read back");
@@ -67,12 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   picture.quantTables[picture.components[i].quantTable],
               "a quantisation table changed on the way back");
     }
-    if (keepAll) {
-        Check(again.markers.size() == picture.markers.size(), "kept markers changed on the way back");
-        for (std::size_t i = 0; i < picture.markers.size() && i < again.markers.size(); ++i) {
-            Check(again.markers[i].code == picture.markers[i].code && again.markers[i].data == picture.markers[i].data,
-                  "a kept marker changed on the way back");
-        }
+    // Every marker is kept; only an Exif block may lose its location.
+    Check(again.markers.size() == picture.markers.size(), "kept markers changed on the way back");
+    for (std::size_t i = 0; i < picture.markers.size() && i < again.markers.size(); ++i) {
+        const bool mayChange = stripLocation && picture.markers[i].code == 0xE1;
+        Check(again.markers[i].code == picture.markers[i].code &&
+                  (mayChange ? again.markers[i].data.size() == picture.markers[i].data.size()
+                             : again.markers[i].data == picture.markers[i].data),
+              "a kept marker changed on the way back");
     }
     return 0;
 }

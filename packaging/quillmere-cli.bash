@@ -9,10 +9,10 @@ declare -gA _quillmere_cli_options=(
     [analyse]='--json'
     [info]='--json'
     [list]='--json --password-file'
-    [hide]='-o --message --text --text-file --file --seal --stealth --payload-limit --password-file'
+    [hide]='-o --message --text --text-file --file --seal --stealth --payload-limit --strip-location --password-file'
     [extract]='--item -o --force --password-file'
-    [remove]='--item -o --password-file'
-    [convert]='-o --keep-metadata'
+    [remove]='--item -o --strip-location --password-file'
+    [convert]='-o --strip-location'
     [seal]='--item -o --new-password-file --password-file'
 )
 # What follows an option that takes a value: "carrier" (a picture), "file"

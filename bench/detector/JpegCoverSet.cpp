@@ -95,7 +95,7 @@ bool WriteCoefficients(const JpegCoefficients& coefficients, std::vector<std::ui
         }
         picture.components.push_back(std::move(component));
     }
-    const CarrierError status = EncodeJpeg(picture, false, jpeg);
+    const CarrierError status = EncodeJpeg(picture, jpeg);
     if (status != CarrierError::None) {
         error = std::string("cannot write the JPEG: ") + CarrierErrorText(status);
         return false;

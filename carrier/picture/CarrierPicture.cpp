@@ -289,7 +289,7 @@ bool EncodeCarrierPicture(const CarrierPicture& picture, const std::uint8_t* pix
         if (picture.format != CarrierFormat::Jpeg || !picture.jpeg) {
             return Fail(error, CarrierError::JpegFromPixels);
         }
-        const CarrierError encoded = EncodeJpeg(*picture.jpeg, picture.jpegKeepAllMetadata, out);
+        const CarrierError encoded = EncodeJpeg(*picture.jpeg, out, picture.jpegStripLocation);
         return encoded == CarrierError::None ? Succeed(error) : Fail(error, encoded);
     }
     }

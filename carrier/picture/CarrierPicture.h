@@ -55,11 +55,11 @@ struct CarrierPicture
     PngMetadata pngMetadata;
     std::uint8_t pngBitDepth = 0;
     PngColorType pngColorType = PngColorType::Rgb;
-    // JPEG only: the file's coefficients, which a JPEG is written back from,
-    // and whether that keeps every marker rather than the profile and
-    // orientation alone (JpegMetadata.h).
+    // JPEG only: the file's coefficients, which a JPEG is written back from
+    // (into the file read, every marker kept), and whether that save removes
+    // the location from its Exif (JpegWriter.h).
     std::unique_ptr<JpegPicture> jpeg;
-    bool jpegKeepAllMetadata = false;
+    bool jpegStripLocation = false;
 };
 
 // Reads a whole picture file held in memory, in the format its signature

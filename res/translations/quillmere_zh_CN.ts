@@ -720,6 +720,14 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
         <source>the saved picture was read back and its stealth items did not open as they are: the file was not replaced</source>
         <translation>已保存的图片经读回检查，其中的隐匿信息无法原样打开：文件未被替换</translation>
     </message>
+    <message>
+        <source>This photo records where it was taken (GPS).
+
+Do you want to remove the location? An observer may notice that it was removed.</source>
+        <translation>这张照片记录了拍摄地点（GPS）。
+
+要删除位置信息吗？观察者可能会注意到它被删除了。</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CCheckChart</name>

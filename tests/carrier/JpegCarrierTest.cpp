@@ -76,10 +76,14 @@ TEST(JpegCarrierTest, WritesJpegOnlyFromItsOwnUnchangedCoefficients)
     for (std::size_t i = 0; i < original.components.size(); ++i) {
         EXPECT_TRUE(same.components[i].SameCoefficients(original.components[i]));
     }
-    EXPECT_EQ(same.markers.size(), 2u); // orientation and profile
-    carrier.KeepAllMetadata(true);
-    ASSERT_TRUE(carrier.ConvertBitmapFile(dir.File("all.jpg"), CarrierFormat::Jpeg, &error));
-    EXPECT_EQ(ReadJpegFile(dir.File("all.jpg")).markers.size(), original.markers.size());
+    EXPECT_EQ(ReadFileBytes(dir.File("same.jpg")), ReadFileBytes(source)); // every marker kept
+    EXPECT_TRUE(carrier.RecordsLocation());
+    carrier.StripLocation(true);
+    ASSERT_TRUE(carrier.ConvertBitmapFile(dir.File("nowhere.jpg"), CarrierFormat::Jpeg, &error));
+    const JpegPicture nowhere = ReadJpegFile(dir.File("nowhere.jpg"));
+    EXPECT_EQ(nowhere.markers.size(), original.markers.size());
+    EXPECT_FALSE(JpegRecordsLocation(nowhere));
+    carrier.StripLocation(false);
 
     // With an item the pixels are what matters: JPEG is refused, PNG keeps it.
     ASSERT_TRUE(carrier.AddMessage("subject", "hidden in a JPEG's pixels", kPassword, &error))
@@ -170,6 +174,7 @@ TEST(JpegCarrierTest, AnOrientedJpegLoadsUprightAndIsSavedUpright)
 TEST(JpegCarrierTest, AQuarterTurnSwapsTheDensities)
 {
     JpegPicture picture = ReadJpegFile(CorpusPath("q95-444-odd.jpg"));
+    picture.file.reset(); // written from these fields, not into its file
     picture.jfif = true;
     picture.densityUnit = 1; // per inch
     picture.xDensity = 72;
@@ -182,7 +187,7 @@ TEST(JpegCarrierTest, AQuarterTurnSwapsTheDensities)
     for (const auto& c : cases) {
         picture.markers = {JpegMarker{0xE1, MinimalExifBlock(c.orientation)}};
         Bytes file;
-        ASSERT_EQ(EncodeJpeg(picture, true, file), CarrierError::None);
+        ASSERT_EQ(EncodeJpeg(picture, file), CarrierError::None);
         CarrierPicture read;
         ASSERT_EQ(ReadCarrierPicture(file.data(), file.size(), read), CarrierError::None);
         EXPECT_EQ(read.image.xPelsPerMeter, c.x) << c.orientation;

@@ -194,7 +194,7 @@ TEST(JpegReaderTest, ResavingKeepsCoefficientsTablesSamplingAndScans)
         const Bytes original = Corpus(file.name);
         const JpegPicture read = Read(original);
         Bytes saved;
-        ASSERT_EQ(EncodeJpeg(read, false, saved), E::None);
+        ASSERT_EQ(EncodeJpeg(read, saved), E::None);
         const JpegPicture again = Read(saved);
         ExpectSameCoefficients(read, again);
         if (read.progressive) {
@@ -210,7 +210,7 @@ TEST(JpegReaderTest, ResavingKeepsCoefficientsTablesSamplingAndScans)
         }
         // The same coefficients give the same file every time.
         Bytes savedTwice;
-        ASSERT_EQ(EncodeJpeg(again, false, savedTwice), E::None);
+        ASSERT_EQ(EncodeJpeg(again, savedTwice), E::None);
         EXPECT_TRUE(savedTwice == saved);
         // And the same pixels as the original: every block went back where it was.
         std::unique_ptr<std::uint8_t[]> before, after;
@@ -228,7 +228,7 @@ TEST(JpegReaderTest, ChangedCoefficientsAreWhatIsWritten)
     block[9] = static_cast<std::int16_t>(block[9] + 1);
     picture.components[0].Block(0, 0)[63] = -5;
     Bytes saved;
-    ASSERT_EQ(EncodeJpeg(picture, false, saved), E::None);
+    ASSERT_EQ(EncodeJpeg(picture, saved), E::None);
     ExpectSameCoefficients(picture, Read(saved));
 }
 
@@ -317,28 +317,14 @@ std::vector<const JpegMarker*> MarkersOf(const JpegPicture& picture, std::uint8_
     return found;
 }
 
-TEST(JpegReaderTest, SavingKeepsProfileAndOrientationOnlyUnlessAskedForAll)
+TEST(JpegReaderTest, SavingKeepsEveryMarker)
 {
-    const JpegPicture original = Read(Corpus("metadata.jpg"));
-    ASSERT_EQ(original.markers.size(), 3u); // Exif, ICC, comment
-    const JpegMarker& icc = *MarkersOf(original, 0xE2).at(0);
-
+    const Bytes file = Corpus("metadata.jpg");
+    const JpegPicture original = Read(file);
+    ASSERT_EQ(original.markers.size(), 3u); // Exif (orientation 6, GPS), ICC, comment
     Bytes saved;
-    ASSERT_EQ(EncodeJpeg(original, false, saved), E::None);
-    const JpegPicture plain = Read(saved);
-    ASSERT_EQ(plain.markers.size(), 2u);
-    const auto exif = MarkersOf(plain, 0xE1);
-    ASSERT_EQ(exif.size(), 1u);
-    EXPECT_EQ(exif[0]->data, MinimalExifBlock(6));
-    EXPECT_EQ(ExifOrientation(exif[0]->data), std::optional<std::uint16_t>(6));
-    ASSERT_EQ(MarkersOf(plain, 0xE2).size(), 1u);
-    EXPECT_EQ(MarkersOf(plain, 0xE2)[0]->data, icc.data);
-    EXPECT_TRUE(MarkersOf(plain, 0xFE).empty());
-    const std::string text(saved.begin(), saved.end());
-    EXPECT_EQ(text.find("Acme"), std::string::npos);
-    EXPECT_EQ(text.find("taken at home"), std::string::npos);
-
-    ASSERT_EQ(EncodeJpeg(original, true, saved), E::None);
+    ASSERT_EQ(EncodeJpeg(original, saved), E::None);
+    EXPECT_EQ(saved, file);
     const JpegPicture kept = Read(saved);
     ASSERT_EQ(kept.markers.size(), original.markers.size());
     for (std::size_t i = 0; i < kept.markers.size(); ++i) {
@@ -347,9 +333,19 @@ TEST(JpegReaderTest, SavingKeepsProfileAndOrientationOnlyUnlessAskedForAll)
     }
     ExpectSameCoefficients(original, kept);
 
-    // No Exif, no profile: nothing is made up.
-    ASSERT_EQ(EncodeJpeg(Read(Corpus("q75-420.jpg")), false, saved), E::None);
-    EXPECT_TRUE(Read(saved).markers.empty());
+    // Written without its file, the library's file still carries them all.
+    JpegPicture loose = Read(file);
+    loose.file.reset();
+    ASSERT_EQ(EncodeJpeg(loose, saved), E::None);
+    const JpegPicture rewritten = Read(saved);
+    ASSERT_EQ(rewritten.markers.size(), original.markers.size());
+    for (std::size_t i = 0; i < rewritten.markers.size(); ++i) {
+        EXPECT_EQ(rewritten.markers[i].data, original.markers[i].data);
+    }
+    EXPECT_TRUE(JpegRecordsLocation(rewritten));
+    ASSERT_EQ(EncodeJpeg(loose, saved, true), E::None);
+    EXPECT_FALSE(JpegRecordsLocation(Read(saved)));
+    EXPECT_EQ(ExifOrientation(MarkersOf(Read(saved), 0xE1).at(0)->data), std::optional<std::uint16_t>(6));
 }
 
 // An Exif block with IFD0 holding `entries` (tag, type, count, value) in `order`.
@@ -477,12 +473,14 @@ TopDown TurnedClockwise(const TopDown& in)
     return out;
 }
 
-// `picture`'s coefficients written with `exif` as their only marker.
+// `picture`'s coefficients written with `exif` as their only marker (in a
+// file of the library's, not the one they were read from).
 Bytes WithExif(JpegPicture& picture, const Bytes& exif)
 {
+    picture.file.reset();
     picture.markers = {JpegMarker{0xE1, exif}};
     Bytes file;
-    EXPECT_EQ(EncodeJpeg(picture, true, file), E::None);
+    EXPECT_EQ(EncodeJpeg(picture, file), E::None);
     return file;
 }
 
@@ -577,7 +575,7 @@ TEST(JpegReaderTest, MalformedExifLeavesThePixelsAsStored)
     // A broken block before a sound one: the sound one counts, as when saving.
     picture.markers = {JpegMarker{0xE1, kMalformedExif[0].block}, JpegMarker{0xE1, MinimalExifBlock(6)}};
     Bytes file;
-    ASSERT_EQ(EncodeJpeg(picture, true, file), E::None);
+    ASSERT_EQ(EncodeJpeg(picture, file), E::None);
     EXPECT_EQ(DecodedTopDown(file, w, h).width, 45u);
 }
 

@@ -33,7 +33,7 @@ JpegPicture Read(const Bytes& bytes)
 Bytes Encode(const JpegPicture& picture)
 {
     Bytes out;
-    EXPECT_EQ(EncodeJpeg(picture, false, out), E::None);
+    EXPECT_EQ(EncodeJpeg(picture, out), E::None);
     return out;
 }
 

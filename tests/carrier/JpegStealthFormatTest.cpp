@@ -148,7 +148,7 @@ TEST(JpegStealthFormat, KnownAnswerExample)
     // Written back as a JPEG, the carrier finds the item with the password.
     Store(stego, picture);
     Bytes written;
-    ASSERT_EQ(EncodeJpeg(picture, false, written), CarrierError::None);
+    ASSERT_EQ(EncodeJpeg(picture, written), CarrierError::None);
     CCarrier carrier;
     ASSERT_TRUE(carrier.LoadBitmapMemory(written.data(), written.size()));
     std::uint32_t unlocked = 0;

@@ -166,7 +166,7 @@ TEST_F(ConvertTest, RefusalsAndUsage)
 
     const auto help = test::CallCli({"convert", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("usage: quillmere-cli convert CARRIER -o OUT [--keep-metadata]\n", 0), 0U) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: quillmere-cli convert CARRIER -o OUT [--strip-location]\n", 0), 0U) << help.out;
     EXPECT_EQ(help.out.find("--password-file"), std::string::npos) << "convert takes no password";
 }
 

@@ -2,6 +2,7 @@
 // removed through JPEG files, info's capacity counted over non-zero AC
 // coefficients, --payload-limit in that measure, and the outputs refused.
 
+#include "carrier/picture/jpeg/JpegMetadata.h"
 #include "carrier/picture/jpeg/JpegReader.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
@@ -118,6 +119,40 @@ TEST_F(JpegStealthCliTest, ItemsTravelThroughJpegFiles)
     result = Run({"remove", removed, "--item", "0", "-o", removed});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Listed(removed).empty());
+}
+
+// A photo that records where it was taken keeps its location (and all its
+// metadata), said on standard error; --strip-location removes the location.
+TEST_F(JpegStealthCliTest, LocationIsPointedOutAndRemovedOnlyWhenAsked)
+{
+    const std::string source = test::ReadText(kSource).value_or("");
+    const JpegPicture tagged = Coefficients(std::string(QUILLMERE_JPEG_DIR) + "/metadata.jpg");
+    const std::vector<std::uint8_t>& exif = tagged.markers.at(0).data;
+    ASSERT_TRUE(ExifRecordsLocation(exif));
+    std::string photo = source.substr(0, 2) + "\xFF\xE1";
+    photo += static_cast<char>((exif.size() + 2) >> 8);
+    photo += static_cast<char>((exif.size() + 2) & 0xFF);
+    photo.append(exif.begin(), exif.end());
+    photo += source.substr(2);
+    const std::string path = m_dir.File("photo.jpg");
+    ASSERT_TRUE(test::WriteText(path, photo));
+
+    const std::string kept = m_dir.File("kept.jpg");
+    auto result = Hide(path, kept, "s", "where");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("note: " + path + " records where it was taken (GPS); --strip-location removes it"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(JpegRecordsLocation(Coefficients(kept)));
+    EXPECT_EQ(Coefficients(kept).markers.at(0).data, exif);
+
+    const std::string nowhere = m_dir.File("nowhere.jpg");
+    result = Hide(path, nowhere, "s", "where", {"--strip-location"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.find("note:"), std::string::npos) << result.err;
+    EXPECT_FALSE(JpegRecordsLocation(Coefficients(nowhere)));
+    EXPECT_EQ(Coefficients(nowhere).markers.at(0).data.size(), exif.size());
+    ASSERT_EQ(Listed(nowhere).size(), 1u);
 }
 
 TEST_F(JpegStealthCliTest, CapacityAndLimitCountNonZeroAcCoefficients)

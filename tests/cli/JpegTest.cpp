@@ -2,6 +2,7 @@
 // lossless formats, items in a JPEG's pixels saved losslessly only, and every
 // command refusing a JPEG it cannot read whole.
 
+#include "carrier/picture/jpeg/JpegMetadata.h"
 #include "carrier/picture/jpeg/JpegReader.h"
 #include "tests/cli/support/CliFixtures.h"
 #include "tests/cli/support/CliRunner.h"
@@ -76,31 +77,43 @@ TEST_F(JpegTest, InfoNamesTheFormatQualityAndCoding)
     }
 }
 
-TEST_F(JpegTest, ConvertToJpegKeepsTheCoefficientsAndDropsMetadataUnlessAsked)
+TEST_F(JpegTest, ConvertToJpegKeepsTheFileAndPointsOutItsLocation)
 {
-    const std::string source = CorpusPath("metadata.jpg");
-    const std::string plain = m_dir.File("plain.jpg");
-    const std::string kept = m_dir.File("kept.JPEG");
-    ASSERT_EQ(Run({"convert", source, "-o", plain}).exitCode, 0);
-    ASSERT_EQ(Run({"convert", source, "-o", kept, "--keep-metadata"}).exitCode, 0);
-    const JpegPicture original = ReadJpegFile(source);
-    for (const std::string& path : {plain, kept}) {
-        const JpegPicture written = ReadJpegFile(path);
-        ASSERT_EQ(written.components.size(), original.components.size());
-        for (std::size_t i = 0; i < original.components.size(); ++i) {
-            EXPECT_TRUE(written.components[i].SameCoefficients(original.components[i])) << path;
-        }
-    }
-    const std::string plainText = test::ReadText(plain).value_or("");
-    EXPECT_EQ(plainText.find("taken at home"), std::string::npos);
-    EXPECT_EQ(plainText.find("Acme"), std::string::npos);
-    EXPECT_NE(plainText.find("ICC_PROFILE"), std::string::npos);
-    EXPECT_NE(test::ReadText(kept).value_or("").find("taken at home"), std::string::npos);
+    const std::string source = CorpusPath("metadata.jpg"); // its Exif has a GPS directory
+    const std::string same = m_dir.File("same.jpg");
+    const std::string old = m_dir.File("old.JPEG");
+    const std::string nowhere = m_dir.File("nowhere.jpg");
+    const auto kept = Run({"convert", source, "-o", same});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(kept.err, "quillmere-cli: note: " + source +
+                            " records where it was taken (GPS); --strip-location removes it, which an observer may "
+                            "notice\n");
+    EXPECT_EQ(test::ReadText(same), test::ReadText(source));
+    // Scripts written for the old default still run: everything is kept.
+    ASSERT_EQ(Run({"convert", source, "-o", old, "--keep-metadata"}).exitCode, 0);
+    EXPECT_EQ(test::ReadText(old), test::ReadText(source));
 
-    // Converting the converted file gives the same bytes: nothing drifts.
-    const std::string again = m_dir.File("again.jpg");
-    ASSERT_EQ(Run({"convert", plain, "-o", again}).exitCode, 0);
-    EXPECT_EQ(test::ReadText(again), test::ReadText(plain));
+    const auto stripped = Run({"convert", source, "-o", nowhere, "--strip-location"});
+    ASSERT_EQ(stripped.exitCode, 0) << stripped.err;
+    EXPECT_EQ(stripped.err, "");
+    const JpegPicture original = ReadJpegFile(source);
+    const JpegPicture written = ReadJpegFile(nowhere);
+    ASSERT_EQ(written.components.size(), original.components.size());
+    for (std::size_t i = 0; i < original.components.size(); ++i) {
+        EXPECT_TRUE(written.components[i].SameCoefficients(original.components[i]));
+    }
+    EXPECT_FALSE(JpegRecordsLocation(written));
+    const std::string text = test::ReadText(nowhere).value_or("");
+    EXPECT_NE(text.find("taken at home"), std::string::npos);
+    EXPECT_NE(text.find("Acme"), std::string::npos);
+    EXPECT_NE(text.find("ICC_PROFILE"), std::string::npos);
+    EXPECT_EQ(text.size(), test::ReadText(source).value_or("").size());
+
+    // Nothing to point out in a photo without a location, nor for a PNG.
+    const auto plain = Run({"convert", CorpusPath("q75-420.jpg"), "-o", m_dir.File("plain.jpg")});
+    EXPECT_EQ(plain.err, "");
+    const auto png = Run({"convert", source, "-o", m_dir.File("pixels.png")});
+    EXPECT_EQ(png.err, "");
 }
 
 TEST_F(JpegTest, JpegToLosslessGivesDecodedPixelsAndLosslessToJpegIsRefused)

@@ -11,6 +11,7 @@
 #include "tests/gui/support/ModalDriver.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -248,6 +249,38 @@ private slots:
         QVERIFY2(driver.AllHandled(), qPrintable(driver.Failure()));
         QVERIFY(Head(files.Path(QStringLiteral("copy.jpg"))).startsWith("\xff\xd8\xff"));
         QCOMPARE(StatusText(dlg), QStringLiteral("Saved as copy.jpg (JPEG)"));
+    }
+
+    // A photo that records its location keeps it when saved as JPEG unless the user says
+    // otherwise at the save; everything else of the file stays either way.
+    void saveAsAsksAboutTheLocation()
+    {
+        CarrierFiles files;
+        const QString photo = files.Path(QStringLiteral("photo.jpg"));
+        QVERIFY(QFile::copy(QStringLiteral(QUILLMERE_JPEG_DIR "/metadata.jpg"), photo));
+        CCarrierDlg dlg;
+        dlg.show();
+        OpenThroughCommand(dlg, photo);
+        (void)Prompt::TakeShownMessages();
+        const QString question = QStringLiteral("This photo records where it was taken (GPS).\n\nDo you want to "
+                                                "remove the location? An observer may notice that it was removed.");
+        for (const bool remove : {false, true}) {
+            const QString copy = files.Path(remove ? QStringLiteral("nowhere.jpg") : QStringLiteral("kept.jpg"));
+            Prompt::QueueFileAnswer(copy);
+            Prompt::QueueMessageAnswer(remove ? QMessageBox::Yes : QMessageBox::No);
+            SaveAs(dlg);
+            QCOMPARE(Prompt::PendingAnswers(), 0);
+            const QList<Prompt::Shown> shown = Prompt::TakeShownMessages();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, question);
+            QCOMPARE(shown[0].defaultButton, QMessageBox::No);
+            QFile original(photo), written(copy);
+            QVERIFY(original.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly));
+            const QByteArray before = original.readAll(), after = written.readAll();
+            QCOMPARE(after.size(), before.size());
+            QCOMPARE(after == before, !remove);
+            QVERIFY(after.contains("taken at home"));
+        }
     }
 
     // Classic items in a JPEG: PNG chosen, BMP offered; a name asking for JPEG is

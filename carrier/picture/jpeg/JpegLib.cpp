@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -607,10 +608,20 @@ CarrierError JpegLibReadCoefficients(const std::uint8_t* data, std::size_t size,
         return CarrierError::OutOfMemory;
     }
     const CarrierError result = ReadProtected(*read.storage, data, size, limits, &read, 0, 0, nullptr, nullptr);
-    if (result == CarrierError::None) {
-        picture = std::move(read);
+    if (result != CarrierError::None) {
+        return result;
     }
-    return result;
+    // A file that does not split into pieces (bytes between its segments)
+    // is still read; its save is then the library's file.
+    auto layout = std::shared_ptr<JpegFileLayout>(new (std::nothrow) JpegFileLayout);
+    if (!layout) {
+        return CarrierError::OutOfMemory;
+    }
+    if (KeepJpegFileLayout(data, size, *layout)) {
+        read.file = std::move(layout);
+    }
+    picture = std::move(read);
+    return CarrierError::None;
 }
 
 CarrierError JpegLibDecodePixels(const std::uint8_t* data, std::size_t size, const JpegLimits& limits,
@@ -672,8 +683,24 @@ std::size_t FillScript(const JpegPicture& picture, jpeg_scan_info* script)
     return n;
 }
 
+// A table given into the library's slot `slot`, allocated on first use.
+void SetHuffmanTable(j_common_ptr common, JHUFF_TBL*& slot, const JpegHuffmanTable& table)
+{
+    if (slot == nullptr) {
+        slot = jpeg_alloc_huff_table(common);
+    }
+    slot->bits[0] = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        slot->bits[i + 1] = table.counts[i];
+    }
+    std::memset(slot->huffval, 0, sizeof slot->huffval);
+    const std::size_t count = table.symbols.size() < sizeof slot->huffval ? table.symbols.size() : sizeof slot->huffval;
+    std::memcpy(slot->huffval, table.symbols.data(), count);
+    slot->sent_table = FALSE;
+}
+
 CarrierError WriteBody(WriteContext& context, const JpegPicture& picture, const std::vector<JpegMarker>& markers,
-                       bool ownScans)
+                       bool ownScans, const JpegEntropyCoding& coding)
 {
     jpeg_compress_struct& cinfo = context.cinfo;
     auto* common = reinterpret_cast<j_common_ptr>(&cinfo);
@@ -712,6 +739,10 @@ CarrierError WriteBody(WriteContext& context, const JpegPicture& picture, const 
         info.h_samp_factor = component.hSampling;
         info.v_samp_factor = component.vSampling;
         info.quant_tbl_no = component.quantTable;
+        if (coding.ownSelectors) {
+            info.dc_tbl_no = coding.dcSlot[i] % 4;
+            info.ac_tbl_no = coding.acSlot[i] % 4;
+        }
         // Rounded up to whole MCUs: the library reads a component's blocks
         // by rows of sampling-factor blocks.
         const JDIMENSION columns = (component.widthInBlocks + component.hSampling - 1) / component.hSampling *
@@ -720,20 +751,31 @@ CarrierError WriteBody(WriteContext& context, const JpegPicture& picture, const 
                                 static_cast<JDIMENSION>(component.vSampling);
         arrays[i] = cinfo.mem->request_virt_barray(common, JPOOL_IMAGE, TRUE, columns, rows, component.vSampling);
     }
-    cinfo.optimize_coding = TRUE;
+    cinfo.optimize_coding = coding.ownTables ? FALSE : TRUE;
+    if (coding.ownTables) {
+        for (std::size_t t = 0; t < 4; ++t) {
+            if (coding.dcPresent[t]) {
+                SetHuffmanTable(common, cinfo.dc_huff_tbl_ptrs[t], coding.dc[t]);
+            }
+            if (coding.acPresent[t]) {
+                SetHuffmanTable(common, cinfo.ac_huff_tbl_ptrs[t], coding.ac[t]);
+            }
+        }
+    }
     cinfo.restart_interval = picture.restartInterval;
+    cinfo.restart_in_rows = coding.restartRows;
     cinfo.write_JFIF_header = picture.jfif ? TRUE : FALSE;
     cinfo.density_unit = picture.densityUnit;
     cinfo.X_density = picture.xDensity;
     cinfo.Y_density = picture.yDensity;
     cinfo.write_Adobe_marker = FALSE;
-    if (picture.progressive) {
+    if (picture.progressive || picture.scans.size() > 1) {
         if (ownScans && !picture.scans.empty()) {
             auto* script = static_cast<jpeg_scan_info*>(
                 cinfo.mem->alloc_small(common, JPOOL_PERMANENT, sizeof(jpeg_scan_info) * (picture.scans.size() + 4)));
             cinfo.scan_info = script;
             cinfo.num_scans = static_cast<int>(FillScript(picture, script));
-        } else {
+        } else if (picture.progressive) {
             jpeg_simple_progression(&cinfo);
         }
     }
@@ -769,7 +811,7 @@ bool CopyOut(const unsigned char* buffer, unsigned long size, std::vector<std::u
 // The setjmp of a write, as ReadProtected: the library changes only the
 // caller's `context`.
 CarrierError WriteProtected(WriteContext& context, const JpegPicture& picture, const std::vector<JpegMarker>& markers,
-                            bool ownScans)
+                            bool ownScans, const JpegEntropyCoding& coding)
 {
     context.cinfo.err = jpeg_std_error(&context.error.pub);
     InstallErrorManager(context.error);
@@ -780,18 +822,18 @@ CarrierError WriteProtected(WriteContext& context, const JpegPicture& picture, c
                                                                  : CarrierError::WriteFailed;
     }
     jpeg_create_compress(&context.cinfo);
-    const CarrierError result = WriteBody(context, picture, markers, ownScans);
+    const CarrierError result = WriteBody(context, picture, markers, ownScans, coding);
     jpeg_destroy_compress(&context.cinfo);
     return result;
 }
 
 CarrierError WriteOnce(const JpegPicture& picture, const std::vector<JpegMarker>& markers, bool ownScans,
-                       std::vector<std::uint8_t>& out)
+                       const JpegEntropyCoding& coding, std::vector<std::uint8_t>& out)
 {
     WriteContext context;
     context.buffer = nullptr;
     context.bufferSize = 0;
-    CarrierError result = WriteProtected(context, picture, markers, ownScans);
+    CarrierError result = WriteProtected(context, picture, markers, ownScans, coding);
     if (result == CarrierError::None && !CopyOut(context.buffer, context.bufferSize, out)) {
         result = CarrierError::OutOfMemory;
     }
@@ -837,22 +879,22 @@ bool JpegLibScansWritable(const JpegPicture& picture)
             probe.components.push_back(std::move(zero));
         }
         std::vector<std::uint8_t> out;
-        return WriteOnce(probe, {}, true, out) == CarrierError::None;
+        return WriteOnce(probe, {}, true, JpegEntropyCoding{}, out) == CarrierError::None;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
 CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
-                                      std::vector<std::uint8_t>& out)
+                                      std::vector<std::uint8_t>& out, const JpegEntropyCoding& coding)
 {
-    const CarrierError written = WriteOnce(picture, markers, true, out);
+    const CarrierError written = WriteOnce(picture, markers, true, coding, out);
     // A decoder takes scans the encoder refuses (point transforms past 10
     // bits, ...): such a picture gets the library's own progression, the
     // same coefficients under other scans. A stealth payload would not
     // survive that (JpegLibScansWritable tells beforehand).
-    if (written == CarrierError::WriteFailed && picture.progressive) {
-        return WriteOnce(picture, markers, false, out);
+    if (written == CarrierError::WriteFailed && (picture.progressive || picture.scans.size() > 1)) {
+        return WriteOnce(picture, markers, false, coding, out);
     }
     return written;
 }

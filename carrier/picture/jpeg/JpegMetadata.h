@@ -23,11 +23,19 @@ namespace quillmere {
 // An APP1 payload holding an Exif block with the orientation tag alone.
 [[nodiscard]] std::vector<std::uint8_t> MinimalExifBlock(std::uint16_t orientation);
 
-// The markers a saved JPEG carries: every marker read when `keepAll`;
-// otherwise only the ICC profile's chunks and, from the first Exif block
-// that has one, the orientation in a minimal Exif block of its own. Location,
-// camera, time, thumbnails and comments are dropped: a picture passed on
-// should not tell where and when it was taken. False when memory ran out.
-[[nodiscard]] bool MarkersToWrite(const JpegPicture& picture, bool keepAll, std::vector<JpegMarker>& markers) noexcept;
+// Whether an Exif block (an APP1 payload) records where its picture was
+// taken: IFD0 points to a GPS directory.
+[[nodiscard]] bool ExifRecordsLocation(const std::vector<std::uint8_t>& app1);
+
+// Whether any of `picture`'s Exif blocks records where it was taken.
+[[nodiscard]] bool JpegRecordsLocation(const JpegPicture& picture);
+
+// Removes the location from an Exif block (APP1 payload) in place: the GPS
+// pointer leaves IFD0 (the entries after it and the next-IFD link move up
+// one entry, the freed entry is zeroed) and the GPS directory's bytes, with
+// the values it points to, are zeroed. Nothing else moves, so every other
+// offset in the block stays valid. False when the block has no location or
+// its directories do not hold together (then it is unchanged).
+[[nodiscard]] bool StripExifLocation(std::vector<std::uint8_t>& app1);
 
 } // namespace quillmere

@@ -43,6 +43,7 @@ enum class JpegColor : std::uint8_t
 // Where a read picture's coefficients live: the library's own arrays, kept
 // as the read left them rather than copied (JpegLib.cpp).
 struct JpegStorage;
+struct JpegFileLayout;
 struct JpegStorageRelease
 {
     void operator()(JpegStorage* storage) const noexcept;
@@ -122,7 +123,10 @@ struct JpegPicture
     std::uint8_t densityUnit = 0;
     std::uint16_t xDensity = 1;
     std::uint16_t yDensity = 1;
-    std::vector<JpegMarker> markers;                          // APPn (but the JFIF header) and COM, in file order
+    std::vector<JpegMarker> markers; // APPn (but the JFIF header) and COM, in file order
+    // The file read, but its coded data: what a save writes the new data
+    // into (JpegFileLayout.h). Null for a picture not read from a file.
+    std::shared_ptr<const JpegFileLayout> file;
     std::unique_ptr<JpegStorage, JpegStorageRelease> storage; // what the components' rows point into
 };
 

@@ -2,13 +2,44 @@
 
 #include "carrier/picture/jpeg/JpegLib.h"
 #include "carrier/picture/jpeg/JpegMetadata.h"
+#include "carrier/picture/jpeg/JpegTwinWriter.h"
+
+#include <new>
 
 namespace quillmere {
 
-CarrierError EncodeJpeg(const JpegPicture& picture, bool keepAllMetadata, std::vector<std::uint8_t>& out)
+namespace {
+
+bool MarkersToWrite(const JpegPicture& picture, bool stripLocation, std::vector<JpegMarker>& markers) noexcept
 {
+    try {
+        markers = picture.markers;
+        if (stripLocation) {
+            for (JpegMarker& marker : markers) {
+                if (marker.code == JPEG_APP1) {
+                    (void)StripExifLocation(marker.data);
+                }
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace
+
+CarrierError EncodeJpeg(const JpegPicture& picture, std::vector<std::uint8_t>& out, bool stripLocation)
+{
+    if (picture.file) {
+        bool twinned = false;
+        const CarrierError written = EncodeJpegTwin(picture, *picture.file, stripLocation, out, twinned);
+        if (written != CarrierError::None || twinned) {
+            return written;
+        }
+    }
     std::vector<JpegMarker> markers;
-    if (!MarkersToWrite(picture, keepAllMetadata, markers)) {
+    if (!MarkersToWrite(picture, stripLocation, markers)) {
         return CarrierError::OutOfMemory;
     }
     return JpegLibWriteCoefficients(picture, markers, out);

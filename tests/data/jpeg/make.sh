@@ -30,3 +30,15 @@ crop baboon 256x192+120+140 -quality 85 -sampling-factor 2x2 stealth-420.jpg
 crop rocket 16x16+180+200 -colorspace Gray -quality 80 -interlace Plane tiny-progressive-gray.jpg
 python3 make-broken.py
 jpegtran -copy none -arithmetic q75-420.jpg >arithmetic.jpg
+# Covers straight from cjpeg (libjpeg-turbo), as a save must give them back:
+# standard tables, optimised tables, progressive, restart markers.
+"$im" "$photos/motorcycle.png" -crop 72x56+150+120 +repage -strip ppm:cjpeg-source.ppm
+"$im" "$photos/aloe.png" -crop 64x48+100+100 +repage -colorspace Gray -strip pgm:cjpeg-gray.pgm
+cjpeg -quality 85 -outfile cjpeg-baseline.jpg cjpeg-source.ppm
+cjpeg -quality 85 -optimize -outfile cjpeg-optimised.jpg cjpeg-source.ppm
+cjpeg -quality 85 -progressive -outfile cjpeg-progressive.jpg cjpeg-source.ppm
+cjpeg -quality 85 -restart 1 -outfile cjpeg-restart.jpg cjpeg-source.ppm
+cjpeg -quality 85 -progressive -restart 2B -outfile cjpeg-progressive-restart.jpg cjpeg-source.ppm
+cjpeg -quality 85 -progressive -restart 1 -outfile cjpeg-progressive-rows.jpg cjpeg-source.ppm
+cjpeg -quality 80 -grayscale -outfile cjpeg-gray.jpg cjpeg-gray.pgm
+rm cjpeg-source.ppm cjpeg-gray.pgm
