@@ -44,6 +44,13 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
     if (format == CarrierFormat::Bmp && m_bStealth && Jpeg() == nullptr && HasTransparentPixel()) {
         return Fail(error, CarrierError::StealthNeedsPng);
     }
+    // Only a PNG or BMP is written from the pixels.
+    if (format != CarrierFormat::Jpeg) {
+        const CarrierError decoded = EnsurePixels();
+        if (decoded != CarrierError::None) {
+            return Fail(error, decoded);
+        }
+    }
     CAtomicFile file;
     const CarrierError opened = file.Open(path, CAtomicFile::LinkPolicy::Follow);
     if (opened != CarrierError::None) {
@@ -52,10 +59,15 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
 
     // A failed save must leave the buffer as it was: keep the bytes that the
     // count and digest overwrite.
+    // (A JPEG written as JPEG may have no buffer yet, and writes none.)
     std::array<std::uint8_t, CARRIER_DATA_START> saved{};
-    std::memcpy(saved.data(), m_pBuffer.get(), saved.size());
+    if (m_pBuffer) {
+        std::memcpy(saved.data(), m_pBuffer.get(), saved.size());
+    }
     const auto fail = [&](CarrierError code) {
-        std::memcpy(m_pBuffer.get(), saved.data(), saved.size());
+        if (m_pBuffer) {
+            std::memcpy(m_pBuffer.get(), saved.data(), saved.size());
+        }
         file.Discard();
         return Fail(error, code);
     };
@@ -138,6 +150,8 @@ void CCarrier::AdoptWrittenFile(CarrierFormat format)
     picture.format = format;
     if (picture.jpeg) {
         picture.jpeg.reset();
+        picture.jpegFile.clear();
+        picture.jpegFile.shrink_to_fit();
         m_jpegLoaded.clear();
         m_jpegLoaded.shrink_to_fit();
         m_bJpegStealthChanged = false;
