@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 #include "carrier/hidden/CarrierDigest.h"
 #include "carrier/hidden/HiddenWriter.h"
+#include "carrier/picture/bmp/BmpCover.h"
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
@@ -130,8 +131,13 @@ void CCarrier::AdoptWrittenFile(CarrierFormat format)
         picture.pngMetadata = PngMetadata{};
         picture.pngBitDepth = 0;
         picture.pngColorType = PngColorType::Rgb;
-        picture.image.fileBitCount = 24;
+        // A BMP written around its cover's file is still that file; any other is the writer's 24-bit one.
+        if (picture.format != CarrierFormat::Bmp || !BmpKeepsCover(picture.image, m_pBuffer.get())) {
+            picture.image.cover = BmpCoverFile{};
+            picture.image.fileBitCount = 24;
+        }
     } else {
+        picture.image.cover = BmpCoverFile{};
         if (picture.format != CarrierFormat::Png) {
             // What the writer gave the new PNG of the old picture's resolution.
             picture.pngMetadata = PngMetadata{};

@@ -1,7 +1,7 @@
 #include "carrier/picture/CarrierPicture.h"
 
 #include "carrier/picture/PictureFormat.h"
-#include "carrier/picture/bmp/BmpWriter.h"
+#include "carrier/picture/bmp/BmpCover.h"
 #include "carrier/picture/jpeg/JpegReader.h"
 #include "carrier/picture/jpeg/JpegWriter.h"
 #include "carrier/picture/png/PngWriter.h"
@@ -267,7 +267,7 @@ std::uint64_t CarrierPictureFileSize(const CarrierPicture& picture, CarrierForma
 {
     switch (format) {
     case CarrierFormat::Bmp:
-        return Bmp24FileSize(picture.image.width, picture.image.height);
+        return BmpFileSize(picture.image);
     case CarrierFormat::Png:
     case CarrierFormat::Jpeg:
         break;
@@ -280,7 +280,7 @@ bool WriteCarrierPicture(std::FILE* file, const CarrierPicture& picture, const s
 {
     switch (format) {
     case CarrierFormat::Bmp:
-        return WriteBmp24(file, picture.image, pixels, error);
+        return WriteBmp(file, picture.image, pixels, error);
     case CarrierFormat::Png: {
         PngMetadata fromBmp;
         const CarrierError written = WritePngFile(file, PngPictureFor(picture, pixels, fromBmp));

@@ -23,7 +23,7 @@ namespace quillmere {
 // green, red, no padding), so the hidden data does not depend on it.
 enum class CarrierFormat
 {
-    Bmp, // read in 1, 4, 8, 16, 24 and 32 bits per pixel, written as uncompressed 24-bit BMP
+    Bmp, // read in 1 to 32 bits per pixel; written around its own file (BmpCoverFile), else as 24-bit BMP
     Png, // read in every colour type and depth, written as 8-bit RGB, or RGBA with transparency
     // Read as its coefficients, its pixels decoded when first needed
     // (DecodeCarrierPixels); written only from its own coefficients (a JPEG's
