@@ -55,7 +55,8 @@ bool AnalysePixels(const CarrierFindings& findings, const PixelBuffer& pixels, P
 bool AnalysePicture(const CCarrier& carrier, PictureAnalysis& analysis)
 {
     analysis = PictureAnalysis{};
-    if (!carrier.IsLoaded() || carrier.Width() <= 0 || carrier.Height() <= 0) {
+    // A JPEG's pixels are the caller's to decode (CCarrier::EnsurePixels).
+    if (!carrier.IsLoaded() || carrier.Buffer() == nullptr || carrier.Width() <= 0 || carrier.Height() <= 0) {
         return false;
     }
     const PixelBuffer pixels{carrier.Buffer(), static_cast<std::uint32_t>(carrier.Width()),

@@ -44,8 +44,9 @@ struct PictureAnalysis
 };
 
 // Analyses a loaded carrier: its directory as the format shows it, and the
-// blind tests over its pixel buffer. False when nothing is loaded or the
-// blind tests could not run (memory).
+// blind tests over its pixel buffer. False when nothing is loaded, its pixels
+// are not decoded (a JPEG before CCarrier::EnsurePixels) or the blind tests
+// could not run (memory).
 [[nodiscard]] bool AnalysePicture(const CCarrier& carrier, PictureAnalysis& analysis);
 
 // The same in two halves, for a caller that analyses a copy of the pixels

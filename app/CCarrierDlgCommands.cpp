@@ -371,6 +371,11 @@ void CCarrierDlg::OpenCarrierFile(const QString& path)
         const bool finished = progress.Run(
             [loading, file = LocalPath(path)] {
                 loading->m_bLoaded = loading->m_carrier.LoadBitmapFile(file, &loading->m_error);
+                // The window shows the picture: a JPEG's pixels are decoded here, off the window's thread.
+                if (loading->m_bLoaded) {
+                    loading->m_error = loading->m_carrier.EnsurePixels();
+                    loading->m_bLoaded = loading->m_error == CarrierError::None;
+                }
                 // The panel and the wizard show the stealth room; its first count
                 // figures the picture's costs, which takes seconds in a large one.
                 if (loading->m_bLoaded)

@@ -4,7 +4,8 @@
 // of the coefficients) and unlocking it, or finding that a password opens
 // nothing. Printed at the end as ratios of CPU time (the machines are shared)
 // against one key derivation and against the library's jpeg_read_coefficients
-// on the same file. Targets: hide <= 3 s, unlock <= one derivation + 0.5 s.
+// on the same file. Targets: hide <= 3 s, unlock <= one derivation + 0.5 s,
+// loading <= 1.2 x jpeg_read_coefficients (its pixels are not decoded).
 #include "bench/BenchSupport.h"
 #include "bench/LibraryJpegRead.h"
 #include "carrier/Carrier.h"
@@ -105,7 +106,8 @@ void BM_LibraryReadCoefficients(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryReadCoefficients)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Loading as the programs do: the coefficients and the decoded pixels.
+// Loading as the programs do for stealth work: the coefficients (the pixels
+// wait until something needs them).
 void BM_LoadCarrier(benchmark::State& state)
 {
     const Bytes& file = JpegFile();
@@ -181,6 +183,20 @@ void BM_Unlock(benchmark::State& state)
 }
 BENCHMARK(BM_Unlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
+// What `list` does: load the stealth picture and open its payload.
+void BM_List(benchmark::State& state)
+{
+    const Bytes& file = StealthFile();
+    for (auto _ : state) {
+        CCarrier carrier;
+        std::uint32_t unlocked = 0;
+        if (!Load(carrier, file) || !carrier.UnlockItems(kPassword, unlocked) || unlocked != 1) {
+            state.SkipWithError("unexpected outcome");
+        }
+    }
+}
+BENCHMARK(BM_List)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+
 class RatioReporter : public bench::CRatioReporter
 {
 public:
@@ -195,8 +211,9 @@ public:
         Print("unlock / one derivation", Get("BM_Unlock/0"), Get("BM_Derive"));
         Print("unlock / jpeg_read_coefficients", Get("BM_Unlock/0"), Get("BM_LibraryReadCoefficients"));
         Print("a password that opens nothing / one derivation", Get("BM_Unlock/1"), Get("BM_Derive"));
-        Print("load the carrier (coefficients and pixels) / jpeg_read_coefficients", Get("BM_LoadCarrier"),
-              Get("BM_LibraryReadCoefficients"));
+        Print("load the carrier / jpeg_read_coefficients", Get("BM_LoadCarrier"), Get("BM_LibraryReadCoefficients"));
+        Print("list / (jpeg_read_coefficients + one derivation)", Get("BM_List"),
+              Sum({"BM_LibraryReadCoefficients", "BM_Derive"}));
         if (Get("BM_Hide") >= 0) {
             std::printf("  hide 10 KB: %.0f ms (target 3000 ms)\n", Get("BM_Hide"));
         }

@@ -61,7 +61,8 @@ bool CCarrier::AdoptPicture(CarrierPicture& picture, std::vector<KnownFile> know
     const BmpImage& image = picture.image;
     const std::uint64_t expected =
         static_cast<std::uint64_t>(image.width > 0 ? image.width : 0) * (image.height > 0 ? image.height : 0) * 3;
-    if (!image.pixels || expected == 0 || image.pixelSize != expected) {
+    const bool pixelsLater = picture.format == CarrierFormat::Jpeg && picture.jpeg && !picture.jpegFile.empty();
+    if ((!image.pixels && !pixelsLater) || expected == 0 || image.pixelSize != expected) {
         return Fail(error, CarrierError::BadHeader);
     }
     // Nothing below can fail: the old picture is replaced in one step.
@@ -74,6 +75,21 @@ bool CCarrier::AdoptPicture(CarrierPicture& picture, std::vector<KnownFile> know
     m_knownFiles.swap(known);
     ScanItems();
     return Succeed(error);
+}
+
+CarrierError CCarrier::EnsurePixels()
+{
+    if (!m_bLoaded) {
+        return CarrierError::NotLoaded;
+    }
+    if (m_pBuffer) {
+        return CarrierError::None;
+    }
+    const CarrierError decoded = DecodeCarrierPixels(m_hBitmap);
+    if (decoded == CarrierError::None) {
+        m_pBuffer = std::move(m_hBitmap.image.pixels);
+    }
+    return decoded;
 }
 
 bool CCarrier::ChangedOnDisk(const std::string& path) const
@@ -133,7 +149,8 @@ void CCarrier::ScanItems()
 {
     ClearDirectory();
     m_nDataEnd = CARRIER_DATA_START;
-    m_bDigestValid = VerifyDigest(m_pBuffer.get(), m_nBufferSize);
+    // A JPEG's decoded pixels are not the ones any save wrote: no items there.
+    m_bDigestValid = m_hBitmap.format != CarrierFormat::Jpeg && VerifyDigest(m_pBuffer.get(), m_nBufferSize);
     if (!m_bDigestValid) {
         return;
     }

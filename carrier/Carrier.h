@@ -83,9 +83,22 @@ public:
     // Buffer offset just past the last item, where the next one would begin.
     [[nodiscard]] std::uint32_t DataEnd() const { return m_nDataEnd; }
     // The pixel buffer. Writing into it goes behind the directory's back: for
-    // tools and tests that forge or damage carriers.
+    // tools and tests that forge or damage carriers. Null for a JPEG until
+    // EnsurePixels: its size (BufferSize) is known from the start.
     [[nodiscard]] const std::uint8_t* Buffer() const { return m_pBuffer.get(); }
     [[nodiscard]] std::uint8_t* Buffer() { return m_pBuffer.get(); }
+    // A JPEG is loaded as its coefficients only; its pixels are decoded here,
+    // on first need: by the operations that work in pixels (classic and
+    // sealed items, a save or conversion to PNG or BMP), or by a caller that
+    // shows or analyses them. Stealth work, listing and extracting never
+    // decode. The decoded pixels are those of the file as loaded, whatever
+    // stealth changes its coefficients took since. None when the buffer is
+    // there; the decoder's refusal or OutOfMemory otherwise (nothing
+    // changed). Not thread-safe, like every change to the carrier: a caller
+    // that shows the picture decodes where it loaded it.
+    [[nodiscard]] CarrierError EnsurePixels();
+    // Whether the buffer holds the pixels (always, but for a JPEG not yet decoded).
+    [[nodiscard]] bool PixelsDecoded() const { return m_pBuffer != nullptr; }
     // "%d X %d" of width and height; empty when nothing is loaded.
     [[nodiscard]] std::string GetSizeText() const;
 
@@ -107,7 +120,9 @@ public:
     [[nodiscard]] std::uint32_t ItemSize(std::uint32_t index) const;
     // An unlocked item's content length before compression; 0 for a locked item or an index past the directory.
     [[nodiscard]] std::uint32_t ContentLength(std::uint32_t index) const;
-    // Whether the digest matched when the picture was loaded or last saved (false when nothing is loaded).
+    // Whether the digest matched when the picture was loaded or last saved
+    // (false when nothing is loaded, and for a JPEG: its pixels, decoded or
+    // not, cannot hold classic or sealed items, so it is never scanned for them).
     [[nodiscard]] bool DigestValid() const { return m_bDigestValid; }
 
     // --- Items ---------------------------------------------------------------

@@ -145,6 +145,11 @@ bool CCarrier::AddItem(std::uint32_t kind, std::string_view title, CContentSourc
     if (m_bStealth) {
         return Fail(error, CarrierError::StealthUnlocked);
     }
+    // These items live in the pixels: a JPEG's are decoded now.
+    const CarrierError decoded = EnsurePixels();
+    if (decoded != CarrierError::None) {
+        return Fail(error, decoded);
+    }
     const std::uint64_t freeBytes = FreeBufferBytes();
     // Content whose length is known (a regular file, text in memory) and cannot fit is refused unread.
     if (content.KnownLength() > CContentBuilder::MaxFittingLength(freeBytes)) {

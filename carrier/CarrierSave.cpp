@@ -1,6 +1,7 @@
 #include "carrier/Carrier.h"
 #include "carrier/hidden/CarrierDigest.h"
 #include "carrier/hidden/HiddenWriter.h"
+#include "carrier/picture/bmp/BmpCover.h"
 #include "carrier/picture/jpeg/JpegMetadata.h"
 #include "platform/AtomicFile.h"
 
@@ -45,6 +46,13 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
     if (format == CarrierFormat::Bmp && m_bStealth && Jpeg() == nullptr && HasTransparentPixel()) {
         return Fail(error, CarrierError::StealthNeedsPng);
     }
+    // Only a PNG or BMP is written from the pixels.
+    if (format != CarrierFormat::Jpeg) {
+        const CarrierError decoded = EnsurePixels();
+        if (decoded != CarrierError::None) {
+            return Fail(error, decoded);
+        }
+    }
     CAtomicFile file;
     const CarrierError opened = file.Open(path, CAtomicFile::LinkPolicy::Follow);
     if (opened != CarrierError::None) {
@@ -53,10 +61,15 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
 
     // A failed save must leave the buffer as it was: keep the bytes that the
     // count and digest overwrite.
+    // (A JPEG written as JPEG may have no buffer yet, and writes none.)
     std::array<std::uint8_t, CARRIER_DATA_START> saved{};
-    std::memcpy(saved.data(), m_pBuffer.get(), saved.size());
+    if (m_pBuffer) {
+        std::memcpy(saved.data(), m_pBuffer.get(), saved.size());
+    }
     const auto fail = [&](CarrierError code) {
-        std::memcpy(m_pBuffer.get(), saved.data(), saved.size());
+        if (m_pBuffer) {
+            std::memcpy(m_pBuffer.get(), saved.data(), saved.size());
+        }
         file.Discard();
         return Fail(error, code);
     };
@@ -124,8 +137,13 @@ void CCarrier::AdoptWrittenFile(CarrierFormat format)
         picture.pngMetadata = PngMetadata{};
         picture.pngBitDepth = 0;
         picture.pngColorType = PngColorType::Rgb;
-        picture.image.fileBitCount = 24;
+        // A BMP written around its cover's file is still that file; any other is the writer's 24-bit one.
+        if (picture.format != CarrierFormat::Bmp || !BmpKeepsCover(picture.image, m_pBuffer.get())) {
+            picture.image.cover = BmpCoverFile{};
+            picture.image.fileBitCount = 24;
+        }
     } else {
+        picture.image.cover = BmpCoverFile{};
         if (picture.format != CarrierFormat::Png) {
             // What the writer gave the new PNG of the old picture's resolution.
             picture.pngMetadata = PngMetadata{};
@@ -144,6 +162,8 @@ void CCarrier::AdoptWrittenFile(CarrierFormat format)
     picture.format = format;
     if (picture.jpeg) {
         picture.jpeg.reset();
+        picture.jpegFile.clear();
+        picture.jpegFile.shrink_to_fit();
         m_jpegLoaded.clear();
         m_jpegLoaded.shrink_to_fit();
         m_bJpegStealthChanged = false;

@@ -112,7 +112,7 @@ int RunAnalyseCommand(const std::vector<std::string>& args, CliStreams& io)
         return status;
     }
     CCarrier carrier;
-    status = CCliCarrier::Load(carrier, parsed.Positional().front(), io);
+    status = CCliCarrier::LoadWithPixels(carrier, parsed.Positional().front(), io);
     if (status != CLI_EXIT_OK) {
         return status;
     }

@@ -123,6 +123,16 @@ int CCliCarrier::Load(CCarrier& carrier, const std::string& path, CliStreams& io
     return CLI_EXIT_OK;
 }
 
+int CCliCarrier::LoadWithPixels(CCarrier& carrier, const std::string& path, CliStreams& io)
+{
+    const int status = Load(carrier, path, io);
+    if (status != CLI_EXIT_OK) {
+        return status;
+    }
+    const CarrierError decoded = carrier.EnsurePixels();
+    return decoded == CarrierError::None ? CLI_EXIT_OK : LoadFailed(decoded, path, io);
+}
+
 int CCliCarrier::LoadForWriting(CCarrier& carrier, const std::string& path, const std::string& output, CInputFile& lock,
                                 CliStreams& io)
 {

@@ -51,6 +51,8 @@ public:
                                         CliStreams& io);
     // "Error Open File!" with the path and the reason: exit 2 (7 for want of memory).
     [[nodiscard]] static int Load(CCarrier& carrier, const std::string& path, CliStreams& io);
+    // Load with the pixels decoded (a JPEG loads without them), for a command that reads them.
+    [[nodiscard]] static int LoadWithPixels(CCarrier& carrier, const std::string& path, CliStreams& io);
     // Load for a command that saves the carrier to `output`: the file is locked
     // (CFileLock) from loading until `lock` is closed, after the save; for
     // writing when `output` is the carrier itself, else shared with other

@@ -1,7 +1,7 @@
 #include "carrier/picture/CarrierPicture.h"
 
 #include "carrier/picture/PictureFormat.h"
-#include "carrier/picture/bmp/BmpWriter.h"
+#include "carrier/picture/bmp/BmpCover.h"
 #include "carrier/picture/jpeg/JpegReader.h"
 #include "carrier/picture/jpeg/JpegWriter.h"
 #include "carrier/picture/png/PngWriter.h"
@@ -57,6 +57,7 @@ void AdoptPng(PngImage& png, CarrierPicture& picture)
     picture.pngBitDepth = png.fileBitDepth;
     picture.pngColorType = png.fileColorType;
     picture.jpeg.reset();
+    picture.jpegFile.clear();
 }
 
 void AdoptBmp(BmpImage& bmp, CarrierPicture& picture)
@@ -68,6 +69,7 @@ void AdoptBmp(BmpImage& bmp, CarrierPicture& picture)
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
     picture.jpeg.reset();
+    picture.jpegFile.clear();
 }
 
 // JFIF density as a BMP's pixels per metre, for a PNG's pHYs.
@@ -83,18 +85,14 @@ std::int32_t JpegPelsPerMeter(std::uint8_t unit, std::uint16_t density)
     }
 }
 
-// A JPEG in memory: its coefficients, then its pixels for the buffer.
-CarrierError ReadJpegPicture(const std::uint8_t* data, std::size_t size, CarrierPicture& picture)
+// A JPEG in `bytes` (taken): its coefficients, the file kept for its pixels.
+CarrierError ReadJpegPicture(std::vector<std::uint8_t>& bytes, CarrierPicture& picture)
 {
     auto jpeg = std::unique_ptr<JpegPicture>(new (std::nothrow) JpegPicture);
     if (!jpeg) {
         return CarrierError::OutOfMemory;
     }
-    CarrierError read = ReadJpeg(data, size, *jpeg);
-    std::unique_ptr<std::uint8_t[]> pixels;
-    if (read == CarrierError::None) {
-        read = DecodeJpegPixels(data, size, *jpeg, pixels);
-    }
+    const CarrierError read = ReadJpeg(bytes.data(), bytes.size(), *jpeg);
     if (read != CarrierError::None) {
         return read;
     }
@@ -117,12 +115,12 @@ CarrierError ReadJpegPicture(const std::uint8_t* data, std::size_t size, Carrier
     }
     // At most 2^28 pixels (the reader's limit): the size fits 32 bits.
     picture.image.pixelSize = width * height * 3;
-    picture.image.pixels = std::move(pixels);
     picture.alpha.reset();
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
     picture.jpeg = std::move(jpeg);
+    picture.jpegFile = std::move(bytes);
     return CarrierError::None;
 }
 
@@ -211,7 +209,15 @@ CarrierError ReadCarrierPicture(const std::uint8_t* data, std::size_t size, Carr
     const PictureFormat sniffed = data != nullptr ? SniffPictureFormat(data, size) : PictureFormat::Unknown;
     return ReadAs(
         sniffed, picture, [&](PngImage& png) { return ReadPng(data, size, png); },
-        [&]() { return ReadJpegPicture(data, size, picture); },
+        [&]() {
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes.assign(data, data + size);
+            } catch (const std::bad_alloc&) {
+                return CarrierError::OutOfMemory;
+            }
+            return ReadJpegPicture(bytes, picture);
+        },
         [&](BmpImage& bmp) { return ReadBmp(data, size, bmp); });
 }
 
@@ -232,16 +238,36 @@ CarrierError ReadCarrierPicture(CInputFile& file, CarrierPicture& picture)
         [&]() {
             std::vector<std::uint8_t> bytes;
             const CarrierError read = ReadJpegFileBytes(file, bytes);
-            return read == CarrierError::None ? ReadJpegPicture(bytes.data(), bytes.size(), picture) : read;
+            return read == CarrierError::None ? ReadJpegPicture(bytes, picture) : read;
         },
         [&](BmpImage& bmp) { return ReadBmpFile(file, bmp); });
+}
+
+CarrierError DecodeCarrierPixels(CarrierPicture& picture)
+{
+    if (picture.image.pixels) {
+        return CarrierError::None;
+    }
+    if (picture.format != CarrierFormat::Jpeg || !picture.jpeg || picture.jpegFile.empty()) {
+        return CarrierError::BadHeader;
+    }
+    std::unique_ptr<std::uint8_t[]> pixels;
+    const CarrierError decoded =
+        DecodeJpegPixels(picture.jpegFile.data(), picture.jpegFile.size(), *picture.jpeg, pixels);
+    if (decoded != CarrierError::None) {
+        return decoded;
+    }
+    picture.image.pixels = std::move(pixels);
+    picture.jpegFile.clear();
+    picture.jpegFile.shrink_to_fit();
+    return CarrierError::None;
 }
 
 std::uint64_t CarrierPictureFileSize(const CarrierPicture& picture, CarrierFormat format)
 {
     switch (format) {
     case CarrierFormat::Bmp:
-        return Bmp24FileSize(picture.image.width, picture.image.height);
+        return BmpFileSize(picture.image);
     case CarrierFormat::Png:
     case CarrierFormat::Jpeg:
         break;
@@ -254,7 +280,7 @@ bool WriteCarrierPicture(std::FILE* file, const CarrierPicture& picture, const s
 {
     switch (format) {
     case CarrierFormat::Bmp:
-        return WriteBmp24(file, picture.image, pixels, error);
+        return WriteBmp(file, picture.image, pixels, error);
     case CarrierFormat::Png: {
         PngMetadata fromBmp;
         const CarrierError written = WritePngFile(file, PngPictureFor(picture, pixels, fromBmp));

@@ -23,10 +23,11 @@ namespace quillmere {
 // green, red, no padding), so the hidden data does not depend on it.
 enum class CarrierFormat
 {
-    Bmp, // read in 1, 4, 8, 16, 24 and 32 bits per pixel, written as uncompressed 24-bit BMP
+    Bmp, // read in 1 to 32 bits per pixel; written around its own file (BmpCoverFile), else as 24-bit BMP
     Png, // read in every colour type and depth, written as 8-bit RGB, or RGBA with transparency
-    // Read as its coefficients and as decoded pixels; written only from its
-    // own coefficients (a JPEG's pixels cannot hold hidden bits exactly).
+    // Read as its coefficients, its pixels decoded when first needed
+    // (DecodeCarrierPixels); written only from its own coefficients (a JPEG's
+    // pixels cannot hold hidden bits exactly).
     Jpeg,
 };
 
@@ -48,6 +49,8 @@ struct CarrierPicture
     CarrierFormat format = CarrierFormat::Bmp; // what the file was
     // Width, height, pixels and resolution for every format. fileBitCount is
     // the file's bits per pixel (a PNG's depth times its samples per pixel).
+    // A JPEG's pixels are null until DecodeCarrierPixels; pixelSize is known
+    // from the start.
     BmpImage image;
     // PNG only: the alpha plane (one byte a pixel in the buffer's row order;
     // null without transparency), the kept chunks and the file's own kind.
@@ -60,12 +63,17 @@ struct CarrierPicture
     // the location from its Exif (JpegWriter.h).
     std::unique_ptr<JpegPicture> jpeg;
     bool jpegStripLocation = false;
+    // JPEG only, until its pixels are decoded: the file's bytes, which they
+    // are decoded from (the coefficients may have changed since).
+    std::vector<std::uint8_t> jpegFile;
 };
 
 // Reads a whole picture file held in memory, in the format its signature
 // shows: PNG, JPEG, or BMP (also for a file of no known kind, which the BMP
-// reader then refuses with its reason). A JPEG's pixels are decoded for the
-// buffer, its coefficients kept beside them. A recognised format that cannot
+// reader then refuses with its reason). A JPEG is read as its coefficients
+// only: stealth work needs nothing else, and decoding its pixels costs about
+// twice the read. Its file's bytes are kept for DecodeCarrierPixels. A
+// recognised format that cannot
 // hold hidden items (GIF, WebP, ...) is UnsupportedFormat. On failure
 // `picture` is untouched.
 [[nodiscard]] CarrierError ReadCarrierPicture(const std::uint8_t* data, std::size_t size, CarrierPicture& picture);
@@ -73,6 +81,12 @@ struct CarrierPicture
 // The same from an opened regular file, judged by its headers before anything
 // in proportion to its size is read or allocated.
 [[nodiscard]] CarrierError ReadCarrierPicture(CInputFile& file, CarrierPicture& picture);
+
+// Gives a JPEG read by ReadCarrierPicture its pixels, from the file's kept
+// bytes (released then); nothing to do for a picture that has them. On
+// failure (OutOfMemory, or whatever the decoder refuses) `picture` is
+// untouched.
+[[nodiscard]] CarrierError DecodeCarrierPixels(CarrierPicture& picture);
 
 // The length of the file WriteCarrierPicture writes, when it is known in
 // advance (0 otherwise: a PNG's depends on how well it compresses): room

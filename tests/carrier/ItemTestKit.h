@@ -106,8 +106,12 @@ inline void SaveAndReload(CCarrier& carrier, const TempDir& dir, const std::stri
 }
 
 // Copy of the buffer, to compare before and after an operation.
+// Empty while a JPEG's pixels are not decoded.
 inline Bytes BufferCopy(const CCarrier& carrier)
 {
+    if (carrier.Buffer() == nullptr) {
+        return {};
+    }
     return Bytes(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
 }
 

@@ -57,6 +57,11 @@ TEST(JpegCarrierTest, LoadsAsDecodedPixelsWithItsCoefficients)
             ASSERT_NE(carrier->Jpeg(), nullptr);
             EXPECT_TRUE(carrier->Jpeg()->components[0].SameCoefficients(picture.components[0]));
             ASSERT_EQ(carrier->BufferSize(), picture.width * picture.height * 3);
+        }
+        // The pixels come when asked for, the same as a decode at load gave.
+        for (CCarrier* carrier : {&fromFile, &fromMemory}) {
+            EXPECT_FALSE(carrier->PixelsDecoded());
+            ASSERT_EQ(carrier->EnsurePixels(), CarrierError::None);
             EXPECT_TRUE(std::equal(pixels.get(), pixels.get() + carrier->BufferSize(), carrier->Buffer()));
         }
     }
@@ -133,6 +138,8 @@ TEST(JpegCarrierTest, AnOrientedJpegLoadsUprightAndIsSavedUpright)
     CCarrier turned;
     ASSERT_TRUE(stored.LoadBitmapFile(CorpusPath("q95-444-odd.jpg")));
     ASSERT_TRUE(turned.LoadBitmapFile(CorpusPath("metadata.jpg")));
+    ASSERT_EQ(stored.EnsurePixels(), CarrierError::None);
+    ASSERT_EQ(turned.EnsurePixels(), CarrierError::None);
     ASSERT_EQ(stored.Width(), 61);
     ASSERT_EQ(stored.Height(), 45);
     ASSERT_EQ(turned.Width(), 45);

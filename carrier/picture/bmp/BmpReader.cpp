@@ -24,15 +24,17 @@
 #include "carrier/picture/bmp/BmpReader.h"
 
 #include "carrier/picture/bmp/BmpConvert.h"
+#include "carrier/picture/bmp/BmpCover.h"
 #include "carrier/picture/bmp/BmpHeader.h"
 
+#include <cstring>
 #include <new>
 
 namespace quillmere {
 
 namespace {
 
-void Commit(const BmpLayout& layout, std::unique_ptr<std::uint8_t[]> pixels, BmpImage& image)
+void Commit(const BmpLayout& layout, std::unique_ptr<std::uint8_t[]> pixels, BmpCoverFile& cover, BmpImage& image)
 {
     image.width = layout.width;
     image.height = layout.height;
@@ -42,12 +44,14 @@ void Commit(const BmpLayout& layout, std::unique_ptr<std::uint8_t[]> pixels, Bmp
     image.clrImportant = layout.bitCount == 24 ? layout.clrImportant : 0;
     image.pixelSize = layout.pixelSize;
     image.pixels = std::move(pixels);
+    image.cover = std::move(cover);
 }
 
 // Rows staged per read when the file's rows cannot go straight into the result.
 constexpr std::size_t kStagingBytes = std::size_t{1} << 20;
 
-CarrierError ReadRows(CInputFile& file, const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels)
+CarrierError ReadRows(CInputFile& file, const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels,
+                      BmpCoverFile& cover)
 {
     const auto height = static_cast<std::uint32_t>(layout.height);
     const auto rowBytes = static_cast<std::size_t>(layout.sourceRowBytes);
@@ -74,20 +78,30 @@ CarrierError ReadRows(CInputFile& file, const BmpLayout& layout, const BmpPalett
         }
         offset += static_cast<std::uint64_t>(rowBytes) * rows;
         ConvertBmpRows(layout, palette, staging.get(), row, rows, pixels);
+        KeepBmpRowExtras(layout, staging.get(), rows, cover);
     }
     return CarrierError::None;
 }
 
 // Both readers: the headers first, then the buffer, then the rows from
-// wherever they are (`readRows(layout, palette, pixels)`).
-template <typename ReadRowsFn>
+// wherever they are (`readRows(layout, palette, pixels, cover)`), and what a
+// save as BMP keeps of the file (`readBytes(offset, out, count)`).
+template <typename ReadRowsFn, typename ReadBytesFn>
 CarrierError Decode(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize, BmpImage& image,
-                    ReadRowsFn readRows)
+                    bool keepCover, ReadRowsFn readRows, ReadBytesFn readBytes)
 {
     BmpLayout layout;
     const CarrierError parsed = ParseBmpLayout(head, headSize, fileSize, layout);
     if (parsed != CarrierError::None) {
         return parsed;
+    }
+    BmpCoverFile cover;
+    bool kept = false;
+    if (keepCover) {
+        const CarrierError planned = PlanBmpCover(layout, fileSize, cover, kept);
+        if (planned != CarrierError::None) {
+            return planned;
+        }
     }
     std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[layout.pixelSize]);
     if (!pixels) {
@@ -95,27 +109,46 @@ CarrierError Decode(const std::uint8_t* head, std::size_t headSize, std::uint64_
     }
     BmpPalette palette;
     ReadBmpPalette(head, layout, palette);
-    const CarrierError read = readRows(layout, palette, pixels.get());
+    CarrierError read = readRows(layout, palette, pixels.get(), cover);
+    if (read == CarrierError::None && kept) {
+        const std::uint64_t rowsEnd =
+            layout.pixelOffset + layout.sourceRowBytes * static_cast<std::uint64_t>(layout.height);
+        read = readBytes(0, cover.head.data(), cover.head.size());
+        if (read == CarrierError::None) {
+            read = readBytes(rowsEnd, cover.tail.data(), cover.tail.size());
+        }
+        if (read == CarrierError::None) {
+            read = readBytes(0, cover.whole.data(), cover.whole.size());
+        }
+    }
     if (read != CarrierError::None) {
         return read;
     }
-    Commit(layout, std::move(pixels), image);
+    Commit(layout, std::move(pixels), cover, image);
     return CarrierError::None;
 }
 
 } // namespace
 
-CarrierError ReadBmp(const std::uint8_t* data, std::size_t size, BmpImage& image)
+CarrierError ReadBmp(const std::uint8_t* data, std::size_t size, BmpImage& image, bool keepCover)
 {
     if (data == nullptr) {
         return CarrierError::NotBmp;
     }
-    return Decode(data, size, size, image,
-                  [data](const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels) {
-                      ConvertBmpRows(layout, palette, data + layout.pixelOffset, 0,
-                                     static_cast<std::uint32_t>(layout.height), pixels);
-                      return CarrierError::None;
-                  });
+    return Decode(
+        data, size, size, image, keepCover,
+        [data](const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels, BmpCoverFile& cover) {
+            const auto rows = static_cast<std::uint32_t>(layout.height);
+            ConvertBmpRows(layout, palette, data + layout.pixelOffset, 0, rows, pixels);
+            KeepBmpRowExtras(layout, data + layout.pixelOffset, rows, cover);
+            return CarrierError::None;
+        },
+        [data](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+            if (count > 0) {
+                std::memcpy(out, data + offset, count);
+            }
+            return CarrierError::None;
+        });
 }
 
 CarrierError ReadBmpFile(CInputFile& file, BmpImage& image)
@@ -132,10 +165,14 @@ CarrierError ReadBmpFile(CInputFile& file, BmpImage& image)
     if (headRead != CarrierError::None) {
         return headRead;
     }
-    return Decode(head, headSize, fileSize, image,
-                  [&file](const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels) {
-                      return ReadRows(file, layout, palette, pixels);
-                  });
+    return Decode(
+        head, headSize, fileSize, image, true,
+        [&file](const BmpLayout& layout, const BmpPalette& palette, std::uint8_t* pixels, BmpCoverFile& cover) {
+            return ReadRows(file, layout, palette, pixels, cover);
+        },
+        [&file](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+            return count > 0 ? file.ReadAt(offset, out, count) : CarrierError::None;
+        });
 }
 
 CarrierError ReadBmpFile(const std::string& path, BmpImage& image)
