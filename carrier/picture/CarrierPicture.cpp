@@ -56,6 +56,9 @@ void AdoptPng(PngImage& png, CarrierPicture& picture)
     picture.pngMetadata = std::move(png.metadata);
     picture.pngBitDepth = png.fileBitDepth;
     picture.pngColorType = png.fileColorType;
+    picture.samples16 = std::move(png.samples16);
+    picture.alpha16 = std::move(png.alpha16);
+    picture.pngCover = std::move(png.cover);
     picture.jpeg.reset();
 }
 
@@ -67,6 +70,9 @@ void AdoptBmp(BmpImage& bmp, CarrierPicture& picture)
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
+    picture.samples16.clear();
+    picture.alpha16.clear();
+    picture.pngCover.reset();
     picture.jpeg.reset();
 }
 
@@ -122,6 +128,9 @@ CarrierError ReadJpegPicture(const std::uint8_t* data, std::size_t size, Carrier
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
+    picture.samples16.clear();
+    picture.alpha16.clear();
+    picture.pngCover.reset();
     picture.jpeg = std::move(jpeg);
     return CarrierError::None;
 }
@@ -162,6 +171,9 @@ PngPicture PngPictureFor(const CarrierPicture& picture, const std::uint8_t* pixe
     if (picture.format == CarrierFormat::Png) {
         png.alpha = picture.alpha.get();
         png.metadata = &picture.pngMetadata;
+        png.cover = picture.pngCover.get();
+        png.samples16 = &picture.samples16;
+        png.alpha16 = &picture.alpha16;
     } else {
         if (picture.image.xPelsPerMeter > 0 && picture.image.yPelsPerMeter > 0) {
             fromBmp.physical = PngMetadata::Physical{static_cast<std::uint32_t>(picture.image.xPelsPerMeter),

@@ -55,6 +55,11 @@ struct CarrierPicture
     PngMetadata pngMetadata;
     std::uint8_t pngBitDepth = 0;
     PngColorType pngColorType = PngColorType::Rgb;
+    // PNG only: PngImage::samples16 and PngImage::alpha16.
+    std::vector<std::uint16_t> samples16;
+    std::vector<std::uint16_t> alpha16;
+    // PNG only: the file as loaded, which a PNG save keeps (PngImage::cover).
+    std::shared_ptr<const PngCover> pngCover;
     // JPEG only: the file's coefficients, which a JPEG is written back from,
     // and whether that keeps every marker rather than the profile and
     // orientation alone (JpegMetadata.h).
