@@ -24,7 +24,9 @@ namespace quillmere {
 enum class CarrierFormat
 {
     Bmp, // read in 1, 4, 8, 16, 24 and 32 bits per pixel, written as uncompressed 24-bit BMP
-    Png, // read in every colour type and depth, written as 8-bit RGB, or RGBA with transparency
+    // Read in every colour type and depth; written back as the file it was
+    // (PngTwinWriter.h), anything else as 8-bit RGB, or RGBA with transparency.
+    Png,
     // Read as its coefficients and as decoded pixels; written only from its
     // own coefficients (a JPEG's pixels cannot hold hidden bits exactly).
     Jpeg,

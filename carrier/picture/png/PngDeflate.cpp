@@ -17,7 +17,13 @@ namespace {
 // A candidate matching this much of the cover's stream is taken: settings
 // that differ part from each other within the first blocks, and comparing
 // a whole large picture's stream would double the first save's time.
-constexpr std::size_t kMatchPrefixBytes = std::size_t{512} << 10;
+constexpr std::size_t kMatchPrefixBytes = std::size_t{128} << 10;
+
+// The adaptive rule is recognised from the first rows and then every few:
+// trying the five filters on every row of a large picture costs a tenth of a
+// save, and a cover written by another rule differs from it within a few rows.
+constexpr std::size_t kRuleCheckedRows = 64;
+constexpr std::size_t kRuleCheckStep = 8;
 
 constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 
@@ -319,7 +325,7 @@ CarrierError FindPngDeflateSetting(const PngCover& cover, PngDeflateSetting& set
             UnfilterRow(type, line + 1, previous, rowBytes, bpp);
             fixed = fixed && type == rowFilters[0];
             // Low depths and palettes are never filtered adaptively by libpng.
-            if (adaptive && bits >= 8) {
+            if (adaptive && bits >= 8 && (y < kRuleCheckedRows || y % kRuleCheckStep == 0)) {
                 adaptive = ChooseAdaptiveFilter(line + 1, previous, rowBytes, bpp, scratch.data()) == type;
             }
             previous = line + 1;
