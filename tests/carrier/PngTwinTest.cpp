@@ -4,6 +4,7 @@
 // The covers (tests/data/png-twins, made by make.sh there) come from two
 // common encoders.
 
+#include "carrier/Carrier.h"
 #include "carrier/picture/CarrierPicture.h"
 #include "carrier/picture/png/PngConvert.h"
 #include "carrier/picture/png/PngCover.h"
@@ -169,6 +170,13 @@ TEST(PngTwinTest, UnchangedPicturesComeBackAsTheSameFile)
         const Bytes png = Cover(file);
         const CarrierPicture picture = Load(png);
         EXPECT_EQ(Save(picture, picture.image.pixels.get()), png) << file;
+
+        // Read from the file in pieces rather than from memory: the same.
+        CInputFile input;
+        ASSERT_EQ(input.OpenRegular(std::string(QUILLMERE_PNG_TWINS_DIR) + "/" + file), CarrierError::None);
+        CarrierPicture fromFile;
+        ASSERT_EQ(ReadCarrierPicture(input, fromFile), CarrierError::None) << file;
+        EXPECT_EQ(Save(fromFile, fromFile.image.pixels.get()), png) << file;
     }
 }
 
@@ -220,6 +228,36 @@ TEST(PngTwinTest, ChangedSamplesChangeOnlyTheImageData)
         ExpectReadsBack(out, changed, picture);
 
         ExpectTwin(out, png);
+    }
+}
+
+// Through the carrier: a stealth item hidden in each common encoder's PNG
+// gives a twin file from which the item opens.
+TEST(PngTwinTest, StealthSaveIsTheCoversTwin)
+{
+    TempDir dir;
+    for (const char* file : {"im-rgb.png", "pil-rgb.png", "im-rgba.png"}) {
+        SCOPED_TRACE(file);
+        const Bytes png = Cover(file);
+        CCarrier carrier;
+        CarrierError error = CarrierError::None;
+        ASSERT_TRUE(carrier.LoadBitmapMemory(png.data(), png.size(), &error)) << CarrierErrorText(error);
+        ASSERT_TRUE(carrier.SetStealthCosts(SEAL_MIN_COSTS));
+        ASSERT_TRUE(carrier.AddMessage("twin", "hidden in a file like any other", "twin password",
+                                       ItemProtection::Stealth, &error))
+            << CarrierErrorText(error);
+        const std::string path = dir.File("stealth.png");
+        ASSERT_TRUE(carrier.SaveBitmapFile(path, CarrierFormat::Png, &error)) << CarrierErrorText(error);
+        const Bytes out = ReadFileBytes(path);
+        EXPECT_NE(out, png);
+        ExpectTwin(out, png);
+
+        CCarrier loaded;
+        ASSERT_TRUE(loaded.LoadBitmapFile(path, &error)) << CarrierErrorText(error);
+        ASSERT_TRUE(loaded.SetStealthCosts(SEAL_MIN_COSTS));
+        UnlockReport report;
+        ASSERT_TRUE(loaded.UnlockItems("twin password", UnlockOptions(), report, &error)) << CarrierErrorText(error);
+        EXPECT_EQ(report.m_nUnlocked, 1U);
     }
 }
 
