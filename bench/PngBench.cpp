@@ -10,10 +10,19 @@
 // BM_EncodeSetting measures the compression settings the writer's default
 // was chosen from (time, and the file size as a counter).
 //
+// The twin save: a 4000 x 3000 photograph written by ImageMagick at quality
+// 75 (zlib level 7) and 95 (level 9), its samples changed about as
+// embedding changes them and saved as the cover's twin (the first save, compression
+// setting search included), against ImageMagick encoding the same changed
+// pixels (from raw RGB) at the same quality. CPU time on both sides, the child
+// process's for ImageMagick; the ratios are printed at the end. Needs
+// ImageMagick's `convert`; without it these runs are skipped.
+//
 // `bench_PngBench --write-pictures DIR` writes both pictures as BMP and PNG
 // into DIR (for whole-program comparisons) and exits.
 #include "bench/BenchSupport.h"
 #include "carrier/Carrier.h"
+#include "carrier/picture/CarrierPicture.h"
 #include "carrier/picture/bmp/BmpWriter.h"
 #include "carrier/picture/png/PngReader.h"
 #include "carrier/picture/png/PngWriter.h"
@@ -21,7 +30,10 @@
 
 #include <benchmark/benchmark.h>
 #include <spng.h>
+#include <sys/resource.h>
 #include <zlib.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -417,6 +430,145 @@ int WritePictures(const std::string& folder)
     return 0;
 }
 
+// The twin save's cover: a photograph scaled to 4000 x 3000 and written by
+// ImageMagick at `quality`, and the same pixels as raw RGB for its encoder.
+struct TwinCover
+{
+    bool made = false;
+    Bytes png;
+    std::string raw; // the changed pixels, top row first, RGB
+};
+
+// What embedding does, about: one sample in 64 one up or down.
+void ChangeSamples(std::uint8_t* pixels, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; i += 64) {
+        pixels[i] = static_cast<std::uint8_t>(pixels[i] ^ 1);
+    }
+}
+
+// The carrier buffer as raw RGB rows, top row first.
+bool WriteRawRgb(const std::string& path, const CarrierPicture& picture)
+{
+    const std::size_t width = static_cast<std::size_t>(picture.image.width);
+    const std::size_t height = static_cast<std::size_t>(picture.image.height);
+    Bytes rgb(width * height * 3);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = picture.image.pixels.get() + (height - 1 - y) * width * 3;
+        std::uint8_t* out = rgb.data() + y * width * 3;
+        for (std::size_t i = 0; i < width * 3; i += 3) {
+            out[i] = in[i + 2];
+            out[i + 1] = in[i + 1];
+            out[i + 2] = in[i];
+        }
+    }
+    return bench::WriteFile(path, rgb);
+}
+
+const bench::CScratchDir& TwinFolder()
+{
+    static const bench::CScratchDir folder("pngtwin");
+    return folder;
+}
+
+const TwinCover& Twin(int quality)
+{
+    static TwinCover covers[2];
+    TwinCover& cover = covers[quality == 95 ? 1 : 0];
+    if (!cover.made) {
+        const std::string png = TwinFolder().File("cover" + std::to_string(quality) + ".png");
+        cover.raw = TwinFolder().File("cover" + std::to_string(quality) + ".rgb");
+        const std::string make = "convert '" QUILLMERE_PHOTOS_DIR "/aloe.png' -resize '4000x3000!' -quality " +
+                                 std::to_string(quality) + " '" + png + "' && convert '" + png +
+                                 "' -depth 8 'rgb:" + cover.raw + "'";
+        if (std::system(make.c_str()) == 0) {
+            std::FILE* file = std::fopen(png.c_str(), "rb");
+            if (file != nullptr) {
+                cover.png.resize(std::filesystem::file_size(png));
+                cover.made = std::fread(cover.png.data(), 1, cover.png.size(), file) == cover.png.size();
+                std::fclose(file);
+            }
+            CarrierPicture picture;
+            cover.made =
+                cover.made && ReadCarrierPicture(cover.png.data(), cover.png.size(), picture) == CarrierError::None;
+            if (cover.made) {
+                ChangeSamples(picture.image.pixels.get(), picture.image.pixelSize);
+                cover.made = WriteRawRgb(cover.raw, picture);
+            }
+        }
+    }
+    return cover;
+}
+
+double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Arguments: ImageMagick's quality (75: level 7, 95: level 9).
+void BM_TwinSave(benchmark::State& state)
+{
+    const int quality = static_cast<int>(state.range(0));
+    const TwinCover& cover = Twin(quality);
+    if (!cover.made) {
+        state.SkipWithError("no ImageMagick cover");
+        return;
+    }
+    double cpu = 0;
+    std::size_t written = 0;
+    for (auto _ : state) {
+        // A fresh load each time: the setting search belongs to the first save.
+        state.PauseTiming();
+        CarrierPicture picture;
+        if (ReadCarrierPicture(cover.png.data(), cover.png.size(), picture) != CarrierError::None) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        std::uint8_t* pixels = picture.image.pixels.get();
+        ChangeSamples(pixels, picture.image.pixelSize);
+        state.ResumeTiming();
+        const double before = CpuMs(RUSAGE_SELF);
+        Bytes out;
+        if (!EncodeCarrierPicture(picture, pixels, CarrierFormat::Png, out)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        cpu += CpuMs(RUSAGE_SELF) - before;
+        written = out.size();
+    }
+    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    state.counters["file_bytes"] = static_cast<double>(written);
+    state.counters["cover_bytes"] = static_cast<double>(cover.png.size());
+}
+BENCHMARK(BM_TwinSave)->Arg(75)->Arg(95)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ImageMagickEncode(benchmark::State& state)
+{
+    const int quality = static_cast<int>(state.range(0));
+    const TwinCover& cover = Twin(quality);
+    if (!cover.made) {
+        state.SkipWithError("no ImageMagick cover");
+        return;
+    }
+    const std::string out = TwinFolder().File("im.png");
+    const std::string command = "convert -size 4000x3000 -depth 8 'rgb:" + cover.raw + "' -quality " +
+                                std::to_string(quality) + " '" + out + "'";
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = CpuMs(RUSAGE_CHILDREN);
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+        cpu += CpuMs(RUSAGE_CHILDREN) - before;
+    }
+    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ImageMagickEncode)->Arg(75)->Arg(95)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 // One ratio: the sum of some runs against the sum of others.
 struct Ratio
 {
@@ -430,16 +582,35 @@ class RatioReporter : public bench::CRatioReporter
 public:
     explicit RatioReporter(std::vector<Ratio> ratios) : CRatioReporter(Clock::Cpu), m_ratios(std::move(ratios)) {}
 
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        CRatioReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto cpu = run.counters.find("cpu_ms");
+            if (!run.error_occurred && cpu != run.counters.end()) {
+                m_cpuMs[run.run_name.function_name + "/" + run.run_name.args] = cpu->second.value;
+            }
+        }
+    }
+
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const Ratio& ratio : m_ratios) {
             Print(ratio.what, Sum(ratio.measured), Sum(ratio.baseline));
         }
+        // CPU time of the save against that of the ImageMagick process.
+        for (const char* quality : {"75", "95"}) {
+            const auto twin = m_cpuMs.find(std::string("BM_TwinSave/") + quality);
+            const auto magick = m_cpuMs.find(std::string("BM_ImageMagickEncode/") + quality);
+            Print(std::string("twin save / ImageMagick encode, quality ") + quality,
+                  twin == m_cpuMs.end() ? -1.0 : twin->second, magick == m_cpuMs.end() ? -1.0 : magick->second);
+        }
     }
 
 private:
     std::vector<Ratio> m_ratios;
+    std::map<std::string, double> m_cpuMs;
 };
 
 } // namespace

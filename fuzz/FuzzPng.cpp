@@ -104,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(ReadPng(written.data(), written.size(), again, limits) == CarrierError::None,
           "a written picture cannot be read back");
     Check(again.width == image.width && again.height == image.height, "size changed on the way back");
-    Check(again.fileBitDepth == 8 && !again.fileInterlaced, "written picture is not 8-bit non-interlaced");
+    // A kept file is written back as it was; one whose layout was not kept becomes 8-bit, non-interlaced.
+    Check(image.cover != nullptr || (again.fileBitDepth == 8 && !again.fileInterlaced),
+          "written picture is not 8-bit non-interlaced");
     Check(std::equal(image.pixels.get(), image.pixels.get() + image.pixelSize, again.pixels.get()),
           "pixels changed on the way back");
     Check((again.alpha != nullptr) == (image.alpha != nullptr), "alpha plane appeared or vanished");
@@ -113,5 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "alpha changed on the way back");
     }
     Check(SameMetadata(image.metadata, again.metadata), "colour chunks changed on the way back");
+
+    // Changed pixels are written as the loaded file's twin and read back exactly.
+    std::vector<std::uint8_t> changed(image.pixels.get(), image.pixels.get() + image.pixelSize);
+    changed[0] = static_cast<std::uint8_t>(changed[0] ^ 1);
+    PngPicture picture = PngPictureOf(image);
+    picture.pixels = changed.data();
+    Check(EncodePng(picture, written) == CarrierError::None, "changed pixels cannot be written");
+    PngImage twin;
+    Check(ReadPng(written.data(), written.size(), twin, limits) == CarrierError::None,
+          "written changed pixels cannot be read back");
+    Check(std::equal(changed.begin(), changed.end(), twin.pixels.get()), "changed pixels differ on the way back");
+    Check((twin.alpha != nullptr) == (image.alpha != nullptr), "alpha plane appeared or vanished after a change");
+    if (image.alpha) {
+        Check(std::equal(image.alpha.get(), image.alpha.get() + width * height, twin.alpha.get()),
+              "alpha changed with the pixels");
+    }
     return 0;
 }

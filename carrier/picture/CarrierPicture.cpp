@@ -56,6 +56,9 @@ void AdoptPng(PngImage& png, CarrierPicture& picture)
     picture.pngMetadata = std::move(png.metadata);
     picture.pngBitDepth = png.fileBitDepth;
     picture.pngColorType = png.fileColorType;
+    picture.samples16 = std::move(png.samples16);
+    picture.alpha16 = std::move(png.alpha16);
+    picture.pngCover = std::move(png.cover);
     picture.jpeg.reset();
     picture.jpegFile.clear();
 }
@@ -68,6 +71,9 @@ void AdoptBmp(BmpImage& bmp, CarrierPicture& picture)
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
+    picture.samples16.clear();
+    picture.alpha16.clear();
+    picture.pngCover.reset();
     picture.jpeg.reset();
     picture.jpegFile.clear();
 }
@@ -119,6 +125,9 @@ CarrierError ReadJpegPicture(std::vector<std::uint8_t>& bytes, CarrierPicture& p
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
+    picture.samples16.clear();
+    picture.alpha16.clear();
+    picture.pngCover.reset();
     picture.jpeg = std::move(jpeg);
     picture.jpegFile = std::move(bytes);
     return CarrierError::None;
@@ -160,6 +169,9 @@ PngPicture PngPictureFor(const CarrierPicture& picture, const std::uint8_t* pixe
     if (picture.format == CarrierFormat::Png) {
         png.alpha = picture.alpha.get();
         png.metadata = &picture.pngMetadata;
+        png.cover = picture.pngCover.get();
+        png.samples16 = &picture.samples16;
+        png.alpha16 = &picture.alpha16;
     } else {
         if (picture.image.xPelsPerMeter > 0 && picture.image.yPelsPerMeter > 0) {
             fromBmp.physical = PngMetadata::Physical{static_cast<std::uint32_t>(picture.image.xPelsPerMeter),

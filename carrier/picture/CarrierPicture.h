@@ -24,7 +24,9 @@ namespace quillmere {
 enum class CarrierFormat
 {
     Bmp, // read in 1 to 32 bits per pixel; written around its own file (BmpCoverFile), else as 24-bit BMP
-    Png, // read in every colour type and depth, written as 8-bit RGB, or RGBA with transparency
+    // Read in every colour type and depth; written back as the file it was
+    // (PngTwinWriter.h), anything else as 8-bit RGB, or RGBA with transparency.
+    Png,
     // Read as its coefficients, its pixels decoded when first needed
     // (DecodeCarrierPixels); written only from its own coefficients (a JPEG's
     // pixels cannot hold hidden bits exactly).
@@ -58,6 +60,11 @@ struct CarrierPicture
     PngMetadata pngMetadata;
     std::uint8_t pngBitDepth = 0;
     PngColorType pngColorType = PngColorType::Rgb;
+    // PNG only: PngImage::samples16 and PngImage::alpha16.
+    std::vector<std::uint16_t> samples16;
+    std::vector<std::uint16_t> alpha16;
+    // PNG only: the file as loaded, which a PNG save keeps (PngImage::cover).
+    std::shared_ptr<const PngCover> pngCover;
     // JPEG only: the file's coefficients, which a JPEG is written back from
     // (into the file read, every marker kept), and whether that save removes
     // the location from its Exif (JpegWriter.h).

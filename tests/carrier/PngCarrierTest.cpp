@@ -185,7 +185,7 @@ TEST(PngCarrierTest, BmpToPngToBmpGivesTheSameFileWherePngHoldsTheHeader)
     }
 }
 
-TEST(PngCarrierTest, PngToPngKeepsAlphaAndColourChunksAndDropsText)
+TEST(PngCarrierTest, PngToPngKeepsAlphaColourChunksAndText)
 {
     TempDir dir;
     const TransparentPng source;
@@ -216,11 +216,11 @@ TEST(PngCarrierTest, PngToPngKeepsAlphaAndColourChunksAndDropsText)
     EXPECT_TRUE(reloaded.HasAlpha());
     ExpectTwoItems(reloaded);
 
-    // A file with a text chunk: the text does not come along.
+    // A file with a text chunk: the text comes along.
     CCarrier texted;
     LoadMemory(texted, SimpleRgbPng(32, 32));
     const Bytes resaved = SaveAs(texted, dir, "texted.png", CarrierFormat::Png);
-    EXPECT_EQ((ChunkTypes(resaved)), (std::set<std::string>{"IHDR", "IDAT", "IEND"}));
+    EXPECT_EQ((ChunkTypes(resaved)), (std::set<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
 }
 
 TEST(PngCarrierTest, PngToBmpDropsAlphaAndKeepsItems)

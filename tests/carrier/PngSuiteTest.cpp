@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -143,21 +144,25 @@ TEST_P(PngSuiteFile, DecodesLikeLibpngOrIsRefused)
     }
 }
 
-// The colour chunks a carrier keeps; anything else must not be written.
-const std::set<std::string> kKept = {"sRGB", "gAMA", "cHRM", "iCCP", "pHYs"};
+// The chunks that describe a picture apart from its samples: a save keeps
+// them, in their order, whatever it did to the pixels.
+const std::set<std::string> kKept = {"sRGB", "gAMA", "cHRM", "iCCP", "pHYs", "tEXt", "zTXt", "iTXt", "tIME"};
 
-std::set<std::string> KeptChunkTypes(const Bytes& png)
+std::vector<std::pair<std::string, Bytes>> KeptChunks(const Bytes& png)
 {
-    std::set<std::string> types;
-    for (const auto& [type, data] : test::ListPngChunks(png)) {
-        if (kKept.count(type) != 0) {
-            types.insert(type);
+    std::vector<std::pair<std::string, Bytes>> kept;
+    for (const auto& chunk : test::ListPngChunks(png)) {
+        if (kKept.count(chunk.first) != 0) {
+            kept.push_back(chunk);
         }
     }
-    return types;
+    return kept;
 }
 
-TEST_P(PngSuiteFile, WritesBackTheSamePixelsAndOnlyColourChunks)
+// Written back unchanged, each file is itself again; with one pixel
+// changed (staying grey, or not), it reads back as exactly the new pixels
+// and the old transparency, with the descriptive chunks as they were.
+TEST_P(PngSuiteFile, WritesBackTheSameFileOrTheChangedPixels)
 {
     PngLimits anySize;
     anySize.minSide = 1;
@@ -168,40 +173,30 @@ TEST_P(PngSuiteFile, WritesBackTheSamePixelsAndOnlyColourChunks)
     }
     Bytes written;
     ASSERT_EQ(EncodePng(PngPictureOf(image), written), E::None);
+    EXPECT_EQ(written, m_bytes);
 
-    PngImage again;
-    ASSERT_EQ(ReadPng(written.data(), written.size(), again, anySize), E::None);
-    EXPECT_EQ(again.width, image.width);
-    EXPECT_EQ(again.height, image.height);
-    EXPECT_EQ(again.fileBitDepth, 8);
-    EXPECT_FALSE(again.fileInterlaced);
-    EXPECT_EQ(again.fileColorType, image.alpha ? PngColorType::Rgba : PngColorType::Rgb);
-    ASSERT_EQ(again.pixelSize, image.pixelSize);
-    EXPECT_TRUE(std::equal(image.pixels.get(), image.pixels.get() + image.pixelSize, again.pixels.get()));
-    ASSERT_EQ(again.alpha != nullptr, image.alpha != nullptr);
-    if (image.alpha) {
-        const std::size_t count = image.pixelSize / 3;
-        EXPECT_TRUE(std::equal(image.alpha.get(), image.alpha.get() + count, again.alpha.get()));
-    }
-
-    // The colour chunks come back with the same values, and nothing else is written.
-    EXPECT_EQ(again.metadata.srgbIntent, image.metadata.srgbIntent);
-    EXPECT_EQ(again.metadata.gamma, image.metadata.gamma);
-    ASSERT_EQ(again.metadata.chromaticities.has_value(), image.metadata.chromaticities.has_value());
-    if (image.metadata.chromaticities) {
-        EXPECT_EQ(again.metadata.chromaticities->whiteX, image.metadata.chromaticities->whiteX);
-        EXPECT_EQ(again.metadata.chromaticities->blueY, image.metadata.chromaticities->blueY);
-    }
-    ASSERT_EQ(again.metadata.physical.has_value(), image.metadata.physical.has_value());
-    if (image.metadata.physical) {
-        EXPECT_EQ(again.metadata.physical->pixelsPerUnitX, image.metadata.physical->pixelsPerUnitX);
-        EXPECT_EQ(again.metadata.physical->pixelsPerUnitY, image.metadata.physical->pixelsPerUnitY);
-        EXPECT_EQ(again.metadata.physical->unit, image.metadata.physical->unit);
-    }
-    EXPECT_EQ(KeptChunkTypes(written), KeptChunkTypes(m_bytes));
-    for (const auto& [type, data] : test::ListPngChunks(written)) {
-        EXPECT_TRUE(type == "IHDR" || type == "IDAT" || type == "IEND" || kKept.count(type) != 0)
-            << "written chunk " << type;
+    for (const bool grey : {true, false}) {
+        SCOPED_TRACE(grey ? "grey change" : "colour change");
+        Bytes changed(image.pixels.get(), image.pixels.get() + image.pixelSize);
+        changed[0] ^= 1;
+        if (grey) {
+            changed[1] = changed[2] = changed[0];
+        }
+        PngPicture picture = PngPictureOf(image);
+        picture.pixels = changed.data();
+        ASSERT_EQ(EncodePng(picture, written), E::None);
+        PngImage again;
+        ASSERT_EQ(ReadPng(written.data(), written.size(), again, anySize), E::None);
+        EXPECT_EQ(again.width, image.width);
+        EXPECT_EQ(again.height, image.height);
+        ASSERT_EQ(again.pixelSize, image.pixelSize);
+        EXPECT_TRUE(std::equal(changed.begin(), changed.end(), again.pixels.get()));
+        ASSERT_EQ(again.alpha != nullptr, image.alpha != nullptr);
+        if (image.alpha) {
+            const std::size_t count = image.pixelSize / 3;
+            EXPECT_TRUE(std::equal(image.alpha.get(), image.alpha.get() + count, again.alpha.get()));
+        }
+        EXPECT_EQ(KeptChunks(written), KeptChunks(m_bytes));
     }
 }
 

@@ -394,6 +394,26 @@ CarrierError Decode(spng_rw_fn* read, void* source, const bool& pastEnd, std::ui
     return CarrierError::None;
 }
 
+// Keeps the file's chunks and image data (read by `readCover`) for a save
+// that gives the same file back. A file whose layout cannot be kept is still
+// read; it is then saved as a new file.
+template <typename ReadCoverFn> void KeepCover(PngImage& image, ReadCoverFn readCover)
+{
+    std::shared_ptr<PngCover> cover(new (std::nothrow) PngCover);
+    if (!cover || !readCover(*cover)) {
+        return;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    cover->sampleDigest = PngSampleDigest(image.pixels.get(), image.pixelSize, image.alpha.get(),
+                                          image.alpha ? pixels : 0, image.samples16, image.alpha16);
+    image.cover = std::move(cover);
+}
+
+std::size_t KeptBytesLimit(const PngLimits& limits)
+{
+    return std::min(limits.maxMetadataBytes, PNG_MAX_METADATA_BYTES);
+}
+
 } // namespace
 
 CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image, const PngLimits& limits)
@@ -403,7 +423,11 @@ CarrierError ReadPng(const std::uint8_t* data, std::size_t size, PngImage& image
         return signature;
     }
     MemorySource source{data, size, 0, false};
-    return Decode(ReadFromMemory, &source, source.pastEnd, size, image, limits);
+    const CarrierError decoded = Decode(ReadFromMemory, &source, source.pastEnd, size, image, limits);
+    if (decoded == CarrierError::None) {
+        KeepCover(image, [&](PngCover& cover) { return ReadPngCover(data, size, KeptBytesLimit(limits), cover); });
+    }
+    return decoded;
 }
 
 CarrierError ReadPngFile(CInputFile& file, PngImage& image, const PngLimits& limits)
@@ -430,7 +454,13 @@ CarrierError ReadPngFile(CInputFile& file, PngImage& image, const PngLimits& lim
     }
     const CarrierError decoded = Decode(ReadFromFile, &source, source.pastEnd, size, image, limits);
     // The library reports a failed read as its own error; the file's is the one to tell.
-    return source.readError != CarrierError::None ? source.readError : decoded;
+    if (source.readError != CarrierError::None) {
+        return source.readError;
+    }
+    if (decoded == CarrierError::None) {
+        KeepCover(image, [&](PngCover& cover) { return ReadPngCoverFile(file, KeptBytesLimit(limits), cover); });
+    }
+    return decoded;
 }
 
 } // namespace quillmere

@@ -3,6 +3,7 @@
 
 #include "base/CarrierError.h"
 #include "carrier/picture/PictureLimits.h"
+#include "carrier/picture/png/PngCover.h"
 #include "platform/InputFile.h"
 
 #include <array>
@@ -75,6 +76,15 @@ struct PngImage
     std::unique_ptr<std::uint8_t[]> pixels;
     std::unique_ptr<std::uint8_t[]> alpha; // null without transparency
     PngMetadata metadata;
+    // The 16-bit colour samples of a 16-bit file in the carrier buffer's
+    // layout (rows bottom row first, per pixel blue, green, red, or one
+    // sample per pixel for grey and grey+alpha files), empty otherwise.
+    std::vector<std::uint16_t> samples16;
+    // The alpha samples, one per pixel, same order (16-bit files with alpha only).
+    std::vector<std::uint16_t> alpha16;
+    // The file's chunks and image data as stored, for a save that gives the
+    // same file back; null when the file's layout could not be kept.
+    std::shared_ptr<const PngCover> cover;
 };
 
 // What the reader accepts. A carrier always uses the defaults; tests lower

@@ -4,6 +4,7 @@
 #include "carrier/picture/png/PngWriter.h"
 
 #include "carrier/picture/png/PngConvert.h"
+#include "carrier/picture/png/PngTwinWriter.h"
 #include "carrier/picture/png/SpngContext.h"
 
 #include <memory>
@@ -107,13 +108,20 @@ bool WriteToFile(void* context, const std::uint8_t* data, std::size_t size)
 
 PngPicture PngPictureOf(const PngImage& image)
 {
-    return PngPicture{image.width, image.height, image.pixels.get(), image.alpha.get(), &image.metadata};
+    PngPicture picture{image.width, image.height, image.pixels.get(), image.alpha.get(), &image.metadata};
+    picture.cover = image.cover.get();
+    picture.samples16 = &image.samples16;
+    picture.alpha16 = &image.alpha16;
+    return picture;
 }
 
 CarrierError WritePng(const PngPicture& picture, PngSink sink, void* context, const PngCompression& compression)
 {
     if (picture.width <= 0 || picture.height <= 0 || picture.pixels == nullptr || sink == nullptr) {
         return CarrierError::WriteFailed;
+    }
+    if (picture.cover != nullptr) {
+        return WritePngTwin(picture, sink, context);
     }
     const auto width = static_cast<std::uint32_t>(picture.width);
     const auto height = static_cast<std::uint32_t>(picture.height);
