@@ -56,6 +56,8 @@ void AdoptPng(PngImage& png, CarrierPicture& picture)
     picture.pngMetadata = std::move(png.metadata);
     picture.pngBitDepth = png.fileBitDepth;
     picture.pngColorType = png.fileColorType;
+    picture.samples16 = std::move(png.samples16);
+    picture.alpha16 = std::move(png.alpha16);
     picture.jpeg.reset();
 }
 
@@ -67,6 +69,8 @@ void AdoptBmp(BmpImage& bmp, CarrierPicture& picture)
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
+    picture.samples16.clear();
+    picture.alpha16.clear();
     picture.jpeg.reset();
 }
 
@@ -122,6 +126,8 @@ CarrierError ReadJpegPicture(const std::uint8_t* data, std::size_t size, Carrier
     picture.pngMetadata = PngMetadata{};
     picture.pngBitDepth = 0;
     picture.pngColorType = PngColorType::Rgb;
+    picture.samples16.clear();
+    picture.alpha16.clear();
     picture.jpeg = std::move(jpeg);
     return CarrierError::None;
 }

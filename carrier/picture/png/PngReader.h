@@ -75,6 +75,13 @@ struct PngImage
     std::unique_ptr<std::uint8_t[]> pixels;
     std::unique_ptr<std::uint8_t[]> alpha; // null without transparency
     PngMetadata metadata;
+    // A 16-bit file's own samples, which `pixels` holds reduced: the colour
+    // samples in the buffer's layout (rows bottom row first, per pixel blue,
+    // green, red, or one sample a pixel for grey and grey+alpha files), empty
+    // for other depths. Stealth items change these, the writer writes them back.
+    std::vector<std::uint16_t> samples16;
+    // The alpha samples of a 16-bit file with an alpha channel, one a pixel in the same order; empty otherwise.
+    std::vector<std::uint16_t> alpha16;
 };
 
 // What the reader accepts. A carrier always uses the defaults; tests lower
