@@ -257,7 +257,9 @@ CarrierError CCarrier::EmbedStealth(const std::vector<const StealthItem*>& items
     if (!items.empty() && StealthPlaintextBytes(items) > StealthPlaintextRoom()) {
         return CarrierError::NotEnoughSpace;
     }
-    const bool asLoaded = std::memcmp(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize) == 0;
+    // A 16-bit sample's change seldom shows in its reduction: the samples are compared too.
+    const bool asLoaded = std::memcmp(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize) == 0 &&
+                          m_hBitmap.samples16 == m_samples16Loaded;
     const CarrierError result = EmbedStealthOnce(items, password, erase);
     if (result != CarrierError::None) {
         std::memcpy(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize);

@@ -135,6 +135,10 @@
         <source>Stealth: a save cannot keep this JPEG&apos;s scans</source>
         <translation>隐匿：保存时无法保留此 JPEG 的扫描</translation>
     </message>
+    <message>
+        <source>Stealth: not in a palette picture</source>
+        <translation>隐匿：调色板图片不可用</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CAddPage1</name>
@@ -719,6 +723,14 @@ Hidden items need a BMP, PNG or JPEG picture; this picture is in another format.
     <message>
         <source>the saved picture was read back and its stealth items did not open as they are: the file was not replaced</source>
         <translation>已保存的图片经读回检查，其中的隐匿信息无法原样打开：文件未被替换</translation>
+    </message>
+    <message>
+        <source>A palette picture cannot carry stealth items: its colour numbers cannot take +1 or -1 changes.</source>
+        <translation>调色板图片无法承载隐匿信息：其颜色编号不能作 +1 或 -1 的改变。</translation>
+    </message>
+    <message>
+        <source>stealth items in a 16-bit picture are kept only when it is saved as PNG</source>
+        <translation>16 位图片中的隐匿信息只有在保存为 PNG 时才会保留</translation>
     </message>
 </context>
 <context>
