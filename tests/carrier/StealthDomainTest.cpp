@@ -262,12 +262,11 @@ TEST(StealthDomain, SixteenBitSamplesChangeInTheirLowByte)
         std::uint8_t colorType;
         std::size_t channels; // 16-bit colour samples a pixel
         bool alpha;
+        bool grey;
     };
     const Case cases[] = {
-        {"grey", 0, 1, false},
-        {"grey and alpha", 4, 1, true},
-        {"RGB", 2, 3, false},
-        {"RGBA", 6, 3, true},
+        {"grey", 0, 1, false, true}, {"grey and alpha", 4, 1, true, true},        {"RGB", 2, 3, false, false},
+        {"RGBA", 6, 3, true, false}, {"RGB of equal samples", 2, 3, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +276,7 @@ TEST(StealthDomain, SixteenBitSamplesChangeInTheirLowByte)
             if (c.alpha && ch == last) {
                 return (x + y * kSide) % 7 == 0 ? 0U : 0x8000U + (Noise(x, y, 5) >> 17);
             }
-            return Noise(x, y, ch) >> 16;
+            return Noise(x, y, c.grey ? 0 : ch) >> 16;
         });
         CCarrier carrier;
         Load(carrier, file);
@@ -286,7 +285,7 @@ TEST(StealthDomain, SixteenBitSamplesChangeInTheirLowByte)
         const Bytes before(carrier.Buffer(), carrier.Buffer() + carrier.BufferSize());
         const Bytes alphaBefore(carrier.Alpha(), carrier.Alpha() + (c.alpha ? kSide * kSide : 0));
         const bool greyBefore = AllGrey(carrier);
-        EXPECT_EQ(greyBefore, c.channels == 1);
+        EXPECT_EQ(greyBefore, c.grey);
 
         Hide(carrier, "sixteen bits");
         const std::vector<std::uint16_t>& after16 = carrier.Samples16();
@@ -307,6 +306,11 @@ TEST(StealthDomain, SixteenBitSamplesChangeInTheirLowByte)
         }
         EXPECT_GT(changed, 0U);
         EXPECT_EQ(AllGrey(carrier), greyBefore);
+        if (c.grey && c.channels == 3) {
+            for (std::size_t i = 0; i < after16.size(); i += 3) {
+                ASSERT_TRUE(after16[i] == after16[i + 1] && after16[i] == after16[i + 2]) << "pixel " << i / 3;
+            }
+        }
         if (c.alpha) {
             EXPECT_TRUE(std::equal(alphaBefore.begin(), alphaBefore.end(), carrier.Alpha()));
         }

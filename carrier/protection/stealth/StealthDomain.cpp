@@ -32,6 +32,18 @@ std::size_t Channels16(const StealthPictureView& picture)
     return picture.samples16Count == picture.size ? 3 : 0;
 }
 
+// Whether a 16-bit colour file's every pixel has equal samples: a grey picture
+// stored as colour, whose payload then takes one sample a pixel as well.
+bool GreySamples16(const std::uint16_t* samples, std::size_t count)
+{
+    for (std::size_t at = 0; at + 2 < count; at += 3) {
+        if (samples[at] != samples[at + 1] || samples[at] != samples[at + 2]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool GreyPlane(const std::uint8_t* bytes, std::size_t pixels, std::vector<std::uint8_t>& plane)
 {
     try {
@@ -91,18 +103,21 @@ bool CStealthDomain::Build(StealthDomainKind kind, const StealthPictureView& pic
         }
         break;
     case StealthDomainKind::Samples16: {
-        channels = Channels16(picture);
-        if (channels == 0) {
+        m_nStride = Channels16(picture);
+        if (m_nStride == 0) {
             return false;
         }
+        // The view's samples decide, as the picture's bytes do for the grey plane: the embedding keeps them grey.
+        channels = m_nStride == 3 && GreySamples16(picture.samples16, picture.samples16Count) ? 1 : m_nStride;
         const std::uint16_t* samples = samples16 != nullptr ? samples16 : picture.samples16;
         try {
-            m_values.resize(picture.samples16Count);
+            m_values.resize(pixels * channels);
         } catch (const std::bad_alloc&) {
             return false;
         }
+        const std::size_t step = m_nStride / channels;
         for (std::size_t i = 0; i < m_values.size(); ++i) {
-            m_values[i] = static_cast<std::uint8_t>(samples[i] & 0xFFU);
+            m_values[i] = static_cast<std::uint8_t>(samples[i * step] & 0xFFU);
         }
         // The costs see the picture as shown: its 8-bit reduction.
         if (channels == 1 && !GreyPlane(picture.bytes, pixels, m_basis)) {
@@ -150,12 +165,16 @@ void CStealthDomain::Apply(std::uint8_t* bytes, std::uint16_t* samples16) const
         return;
     }
     const std::size_t channels = m_layout.channels;
+    const std::size_t step = m_nStride / channels;
     for (std::size_t i = 0; i < m_nSize; ++i) {
-        const auto sample = static_cast<std::uint16_t>((samples16[i] & 0xFF00U) | m_values[i]);
-        if (sample == samples16[i]) {
+        const auto sample = static_cast<std::uint16_t>((samples16[i * step] & 0xFF00U) | m_values[i]);
+        if (sample == samples16[i * step]) {
             continue;
         }
-        samples16[i] = sample;
+        // A grey pixel's samples (one, or three equal ones) and bytes all take the change.
+        for (std::size_t k = 0; k < step; ++k) {
+            samples16[i * step + k] = sample;
+        }
         const std::uint8_t reduced = Reduce16(sample);
         if (channels == 3) {
             bytes[i] = reduced;

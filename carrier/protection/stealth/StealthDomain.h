@@ -70,6 +70,7 @@ public:
 private:
     StealthDomainKind m_kind = StealthDomainKind::ColourBytes;
     std::size_t m_nSize = 0;
+    std::size_t m_nStride = 0; // 16-bit samples a pixel in the file's layout (1 or 3)
     const std::uint8_t* m_pRead = nullptr;
     std::uint8_t* m_pWrite = nullptr;
     const std::uint8_t* m_pBasis = nullptr;
