@@ -69,6 +69,11 @@ QString AddErrorText(CarrierError error)
                                  "This progressive JPEG's scans cannot be written back as they are: stealth items "
                                  "hidden in it would be lost on saving.");
         break;
+    case CarrierError::StealthPalette:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "A palette picture cannot carry stealth items: its colour numbers cannot take +1 or "
+                                 "-1 changes.");
+        break;
     default:
         text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "Not enough carrier free space!");
         break;
@@ -108,6 +113,10 @@ QString SaveRefusalText(SaveRefusal refusal)
     case SaveRefusal::StealthNeedsPng:
         text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
                                  "stealth items in a transparent picture are kept only when it is saved as PNG");
+        break;
+    case SaveRefusal::StealthNeedsSixteenBits:
+        text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg",
+                                 "stealth items in a 16-bit picture are kept only when it is saved as PNG");
         break;
     case SaveRefusal::None:
         text = QT_TRANSLATE_NOOP("quillmere::CCarrierDlg", "Error Saving File!");
@@ -282,7 +291,9 @@ bool CCarrierDlg::SaveBitmapFile(bool convert)
         const SaveRefusal refusal = error == CarrierError::JpegNeedsExactPixels   ? SaveRefusal::ItemsNeedExactPixels
                                     : error == CarrierError::JpegStealthNeedsJpeg ? SaveRefusal::StealthNeedsJpeg
                                     : error == CarrierError::StealthNeedsPng      ? SaveRefusal::StealthNeedsPng
-                                                                                  : SaveRefusal::None;
+                                    : error == CarrierError::StealthNeedsSixteenBits
+                                        ? SaveRefusal::StealthNeedsSixteenBits
+                                        : SaveRefusal::None;
         if (refusal == SaveRefusal::None)
             Prompt::MessageWithDetail(this, QMessageBox::Critical, tr("Error"), SaveRefusalText(refusal),
                                       SaveErrorDetail(error));
@@ -451,6 +462,7 @@ void CCarrierDlg::OnAdd()
     stealth.only = m_carrier.StealthUnlocked();
     stealth.mixed = stealthRefusal == CarrierError::StealthMix;
     stealth.scansNotKept = stealthRefusal == CarrierError::JpegScansNotKept;
+    stealth.palette = stealthRefusal == CarrierError::StealthPalette;
     // Step 3 preselects stealth for a JPEG, which it keeps one, when the item fits the stealth room; step 2
     // tells that room and asks about classic room, the larger.
     stealth.jpeg = m_carrier.Jpeg() != nullptr && m_carrier.ItemCount() == 0;

@@ -26,6 +26,12 @@ SaveOffer SaveOffer::For(const CCarrier& carrier)
         offer.refusal = SaveRefusal::StealthNeedsPng;
         return offer;
     }
+    if (carrier.Jpeg() == nullptr && carrier.StealthUnlocked() && !carrier.Samples16().empty()) {
+        offer.formats = {CarrierFormat::Png};
+        offer.preselected = CarrierFormat::Png;
+        offer.refusal = SaveRefusal::StealthNeedsSixteenBits;
+        return offer;
+    }
     if (carrier.Jpeg() == nullptr) {
         offer.formats = {CarrierFormat::Bmp, CarrierFormat::Png};
         offer.preselected = carrier.Format() == CarrierFormat::Png ? CarrierFormat::Png : CarrierFormat::Bmp;

@@ -12,9 +12,10 @@ class CCarrier;
 enum class SaveRefusal
 {
     None,
-    ItemsNeedExactPixels, // classic or sealed items in a JPEG: JPEG would change their pixels
-    StealthNeedsJpeg,     // stealth items in a JPEG live in its coefficients
-    StealthNeedsPng,      // stealth items skip fully transparent pixels, which a BMP does not mark
+    ItemsNeedExactPixels,    // classic or sealed items in a JPEG: JPEG would change their pixels
+    StealthNeedsJpeg,        // stealth items in a JPEG live in its coefficients
+    StealthNeedsPng,         // stealth items skip fully transparent pixels, which a BMP does not mark
+    StealthNeedsSixteenBits, // stealth items in a 16-bit PNG live in its 16-bit samples, which a BMP does not keep
 };
 
 // The formats Save and Save As offer, in the dialog's order, and the one chosen at first.

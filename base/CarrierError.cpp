@@ -132,6 +132,11 @@ const char* CarrierErrorText(CarrierError error)
     case CarrierError::StealthNotReadBack:
         return "the saved picture was read back and its stealth items did not open as they are: the file was not "
                "replaced";
+    case CarrierError::StealthPalette:
+        return "stealth items need a picture of true colours or grey levels; a palette picture's colour numbers "
+               "cannot take +1 or -1 changes";
+    case CarrierError::StealthNeedsSixteenBits:
+        return "stealth items in a 16-bit picture are kept only when it is saved as PNG";
     }
     return "unknown error";
 }

@@ -74,8 +74,10 @@ enum class CarrierError
     JpegFromPixels,           // a BMP or PNG saved as JPEG: only a JPEG's own coefficients are written
     JpegStealthNeedsJpeg,     // a JPEG whose stealth items changed saved as PNG or BMP: they live in its coefficients
     StealthNeedsPng,          // stealth items unlocked in a picture with fully transparent pixels saved as BMP
-    JpegScansNotKept,   // stealth items in a progressive JPEG whose scans the writer cannot write back as they are
-    StealthNotReadBack, // a saved picture in which the unlocked stealth items did not read back: nothing replaced
+    JpegScansNotKept,        // stealth items in a progressive JPEG whose scans the writer cannot write back as they are
+    StealthNotReadBack,      // a saved picture in which the unlocked stealth items did not read back: nothing replaced
+    StealthPalette,          // stealth items asked for in a palette picture, whose colour numbers take no ±1 change
+    StealthNeedsSixteenBits, // a 16-bit PNG whose stealth items changed saved as BMP: they live in its 16-bit samples
 };
 
 [[nodiscard]] const char* CarrierErrorText(CarrierError error);

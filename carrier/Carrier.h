@@ -77,6 +77,8 @@ public:
     [[nodiscard]] bool HasAlpha() const { return m_hBitmap.alpha != nullptr; }
     // That alpha plane, one byte a pixel in the buffer's row order; null without transparency.
     [[nodiscard]] const std::uint8_t* Alpha() const { return m_hBitmap.alpha.get(); }
+    // A 16-bit PNG's own samples (CarrierPicture::samples16), which stealth items change; empty otherwise.
+    [[nodiscard]] const std::vector<std::uint16_t>& Samples16() const { return m_hBitmap.samples16; }
     // Whether any pixel is fully transparent: such pixels carry no stealth payload.
     [[nodiscard]] bool HasTransparentPixel() const;
     [[nodiscard]] std::uint32_t BufferSize() const { return m_nBufferSize; }
@@ -244,12 +246,18 @@ public:
     // Why no stealth item can be added now, however small: StealthMix
     // (classic or sealed items are present), PictureTooFlat (the picture has
     // no room at the current limit: too small or too flat), NotEnoughSpace
-    // (the unlocked payload leaves none), NotLoaded; None when one may be.
+    // (the unlocked payload leaves none), NotLoaded, PictureStealthRefusal's
+    // answers; None when one may be.
     [[nodiscard]] CarrierError StealthRefusal() const;
     // JpegScansNotKept for a progressive JPEG whose scans a save cannot write
     // back as they are (JpegScansKept): stealth items hidden in it would not
     // be found in the saved file, so none is hidden. None otherwise.
     [[nodiscard]] CarrierError JpegStealthRefusal() const;
+    // What the picture itself refuses stealth items for, known before any
+    // password: StealthPalette for a palette picture (a PNG of colour type 3,
+    // a BMP of 1, 4 or 8 bits a pixel), whose colour numbers take no ±1
+    // change; JpegStealthRefusal's answer otherwise.
+    [[nodiscard]] CarrierError PictureStealthRefusal() const;
     // The limit hiding keeps to, in message bits per usable colour byte:
     // STEALTH_DEFAULT_LIMIT unless set. Above the default the picture is
     // easier to detect (docs/SECURITY.md): callers warn. False (unchanged)
@@ -278,7 +286,9 @@ public:
     // as PNG or BMP (JpegStealthNeedsJpeg). An unlocked stealth payload in a
     // picture with fully transparent pixels is refused as BMP (StealthNeedsPng):
     // the BMP would count those pixels as carrying the payload, which then no
-    // longer opens. A file that carries the unlocked stealth payload is read
+    // longer opens. A 16-bit PNG whose stealth payload changed is refused in any
+    // other format (StealthNeedsSixteenBits): the payload lives in its 16-bit
+    // samples. A file that carries the unlocked stealth payload is read
     // back before it replaces anything: StealthNotReadBack, nothing replaced,
     // unless the payload opens in it with the same items.
     [[nodiscard]] bool SaveBitmapFile(const std::string& path, CarrierFormat format, CarrierError* error = nullptr);
@@ -358,7 +368,10 @@ private:
     void ReserveItem();
 
     // Stealth items (CarrierStealth.cpp).
-    [[nodiscard]] StealthPictureView StealthView(const std::uint8_t* bytes) const;
+    // The view of `bytes` with `samples16` (the picture's 16-bit samples of the
+    // same state, or empty): a picture keeps those only while both agree in size.
+    [[nodiscard]] StealthPictureView StealthView(const std::uint8_t* bytes,
+                                                 const std::vector<std::uint16_t>& samples16) const;
     [[nodiscard]] bool AddStealthItem(std::uint32_t kind, std::string_view title, CContentSource& content,
                                       std::string_view password, CarrierError* error);
     // Whether a stealth item of this stored title and content would fit beside the payload's items.
@@ -383,6 +396,9 @@ private:
     // Keeps the picture as loaded beside the buffer, from the first stealth change on.
     [[nodiscard]] bool KeepLoadedPicture();
     void ForgetStealth();
+    // The 16-bit samples as loaded into the picture's own, and back (no-ops without them).
+    void RestoreLoadedSamples16();
+    void KeepSamples16AsLoaded();
     // Stealth items in a JPEG's coefficients (CarrierJpegStealth.cpp).
     [[nodiscard]] bool GatherJpeg(std::vector<std::int16_t>& values) const;
     void ScatterJpeg(const std::vector<std::int16_t>& values);
@@ -411,6 +427,7 @@ private:
     // Stealth: the picture as loaded (kept once a payload is re-embedded), the
     // unlocked payload's password, and whether the picture as loaded holds it.
     std::unique_ptr<std::uint8_t[]> m_pLoaded;
+    std::vector<std::uint16_t> m_samples16Loaded; // a 16-bit PNG's samples as loaded, beside m_pLoaded
     std::string m_strStealthPassword;
     bool m_bStealth = false;
     bool m_bLoadedPayload = false;

@@ -41,6 +41,10 @@ bool CCarrier::WritePictureFile(const std::string& path, CarrierFormat format, b
     if (format != CarrierFormat::Jpeg && m_bJpegStealthChanged) {
         return Fail(error, CarrierError::JpegStealthNeedsJpeg);
     }
+    // A 16-bit PNG's payload lives in its 16-bit samples, which only a PNG keeps.
+    if (format != CarrierFormat::Png && m_bStealth && m_bStealthPixels && !m_hBitmap.samples16.empty()) {
+        return Fail(error, CarrierError::StealthNeedsSixteenBits);
+    }
     // The payload skips fully transparent pixels; a BMP has none, so a reader
     // of it would look for the payload in the wrong bytes.
     if (format == CarrierFormat::Bmp && m_bStealth && Jpeg() == nullptr && HasTransparentPixel()) {
@@ -142,6 +146,8 @@ void CCarrier::AdoptWrittenFile(CarrierFormat format)
             picture.image.cover = BmpCoverFile{};
             picture.image.fileBitCount = 24;
         }
+        picture.samples16.clear();
+        picture.alpha16.clear();
     } else {
         picture.image.cover = BmpCoverFile{};
         if (picture.format != CarrierFormat::Png) {

@@ -4,9 +4,11 @@
 #include "carrier/items/ContentBuilder.h"
 #include "carrier/items/InflatingSink.h"
 #include "carrier/items/PasswordRules.h"
+#include "carrier/protection/stealth/StealthDomain.h"
 #include "carrier/protection/stealth/StealthPlaintext.h"
 #include "crypto/Sodium.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -19,8 +21,9 @@ namespace {
 // Changes buffer bytes 0 to 63 by ±1 at random, so that the digest a picture
 // as loaded may carry does not survive into a stealth picture: a valid digest
 // would mark it as this program's. Any change past byte 63 breaks it too; this
-// makes sure of it whatever the embedding changes.
-bool BreakDigest(std::uint8_t* buffer, std::uint32_t size)
+// makes sure of it whatever the embedding changes. A grey picture's changes
+// take whole pixels, so that it stays grey.
+bool BreakDigest(std::uint8_t* buffer, std::uint32_t size, bool grey)
 {
     std::uint8_t noise[16];
     if (!FillRandom(noise, sizeof noise)) {
@@ -32,7 +35,12 @@ bool BreakDigest(std::uint8_t* buffer, std::uint32_t size)
             continue;
         }
         const bool up = buffer[at] == 0 || (buffer[at] != 255 && (noise[8 + i] & 1U) != 0);
-        buffer[at] = static_cast<std::uint8_t>(up ? buffer[at] + 1 : buffer[at] - 1);
+        const auto value = static_cast<std::uint8_t>(up ? buffer[at] + 1 : buffer[at] - 1);
+        const std::size_t first = grey ? at - at % 3 : at;
+        const std::size_t last = grey ? first + 2 : at;
+        for (std::size_t b = first; b <= last && b < size; ++b) {
+            buffer[b] = value;
+        }
     }
     return true;
 }
@@ -57,7 +65,7 @@ bool CCarrier::SetStealthCosts(const SealCosts& costs)
     return true;
 }
 
-StealthPictureView CCarrier::StealthView(const std::uint8_t* bytes) const
+StealthPictureView CCarrier::StealthView(const std::uint8_t* bytes, const std::vector<std::uint16_t>& samples16) const
 {
     StealthPictureView view;
     view.bytes = bytes;
@@ -65,12 +73,16 @@ StealthPictureView CCarrier::StealthView(const std::uint8_t* bytes) const
     view.width = static_cast<std::size_t>(Width());
     view.height = static_cast<std::size_t>(Height());
     view.alpha = m_hBitmap.alpha.get();
+    if (!samples16.empty() && samples16.size() == m_hBitmap.samples16.size()) {
+        view.samples16 = samples16.data();
+        view.samples16Count = samples16.size();
+    }
     return view;
 }
 
 std::uint64_t CCarrier::StealthCapacity() const
 {
-    if (!m_bLoaded || (m_nItemCount > 0 && !m_bStealth)) {
+    if (!m_bLoaded || (m_nItemCount > 0 && !m_bStealth) || PictureStealthRefusal() == CarrierError::StealthPalette) {
         return 0;
     }
     if (Jpeg() != nullptr) {
@@ -108,12 +120,14 @@ StealthByteCount CCarrier::PixelStealthBytes() const
     if (!m_bLoaded || bytes == nullptr) {
         return StealthByteCount{};
     }
-    const std::uint64_t hash = HashBytes(bytes, m_nBufferSize);
+    // The domain, and so the count, changes with the samples a picture keeps.
+    const std::vector<std::uint16_t>& samples16 = m_pLoaded ? m_samples16Loaded : m_hBitmap.samples16;
+    const std::uint64_t hash = HashBytes(bytes, m_nBufferSize) ^ samples16.size();
     if (m_bStealthBytesCounted && hash == m_nStealthBytesHash) {
         return m_stealthBytes;
     }
     StealthByteCount count;
-    if (!CountStealthBytes(StealthView(bytes), m_stealth.m_nThreads, count)) {
+    if (!CountStealthBytes(StealthView(bytes, samples16), m_stealth.m_nThreads, count)) {
         return StealthByteCount{}; // without memory for the costs, no room: counted again next time
     }
     m_stealthBytes = count;
@@ -155,14 +169,24 @@ CarrierError CCarrier::StealthRefusal() const
     if (m_nItemCount > 0 && !m_bStealth) {
         return CarrierError::StealthMix;
     }
-    // A progressive JPEG whose scans a save cannot keep would lose any payload hidden in it.
-    if (const CarrierError scans = JpegStealthRefusal(); scans != CarrierError::None) {
-        return scans;
+    if (const CarrierError picture = PictureStealthRefusal(); picture != CarrierError::None) {
+        return picture;
     }
     if (StealthFreeBytes() > 0) {
         return CarrierError::None;
     }
     return m_bStealth ? CarrierError::NotEnoughSpace : CarrierError::PictureTooFlat;
+}
+
+CarrierError CCarrier::PictureStealthRefusal() const
+{
+    const bool palette = (m_hBitmap.format == CarrierFormat::Png && m_hBitmap.pngColorType == PngColorType::Palette) ||
+                         (m_hBitmap.format == CarrierFormat::Bmp && m_hBitmap.image.fileBitCount <= 8);
+    if (m_bLoaded && palette) {
+        return CarrierError::StealthPalette;
+    }
+    // A progressive JPEG whose scans a save cannot keep would lose any payload hidden in it.
+    return JpegStealthRefusal();
 }
 
 std::vector<const StealthItem*> CCarrier::StealthItems(std::uint32_t skip) const
@@ -191,6 +215,12 @@ bool CCarrier::KeepLoadedPicture()
     if (!m_pLoaded) {
         return false;
     }
+    try {
+        m_samples16Loaded = m_hBitmap.samples16;
+    } catch (const std::bad_alloc&) {
+        m_pLoaded.reset();
+        return false;
+    }
     std::memcpy(m_pLoaded.get(), m_pBuffer.get(), m_nBufferSize);
     return true;
 }
@@ -203,6 +233,8 @@ void CCarrier::ForgetStealth()
     m_bLoadedPayload = false;
     m_bStealthPixels = false;
     m_pLoaded.reset();
+    m_samples16Loaded.clear();
+    m_samples16Loaded.shrink_to_fit();
     m_jpegLoaded.clear();
     m_jpegLoaded.shrink_to_fit();
     m_bJpegStealthChanged = false;
@@ -225,10 +257,13 @@ CarrierError CCarrier::EmbedStealth(const std::vector<const StealthItem*>& items
     if (!items.empty() && StealthPlaintextBytes(items) > StealthPlaintextRoom()) {
         return CarrierError::NotEnoughSpace;
     }
-    const bool asLoaded = std::memcmp(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize) == 0;
+    // A 16-bit sample's change seldom shows in its reduction: the samples are compared too.
+    const bool asLoaded = std::memcmp(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize) == 0 &&
+                          m_hBitmap.samples16 == m_samples16Loaded;
     const CarrierError result = EmbedStealthOnce(items, password, erase);
     if (result != CarrierError::None) {
         std::memcpy(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize);
+        RestoreLoadedSamples16();
         if (!asLoaded && m_bStealth) {
             static_cast<void>(EmbedStealthOnce(StealthItems(~std::uint32_t{0}), m_strStealthPassword, false));
         }
@@ -241,19 +276,23 @@ CarrierError CCarrier::EmbedStealth(const std::vector<const StealthItem*>& items
 CarrierError CCarrier::EmbedStealthOnce(const std::vector<const StealthItem*>& items, std::string_view password,
                                         bool erase)
 {
-    const StealthPictureView loaded = StealthView(m_pLoaded.get());
+    const StealthPictureView loaded = StealthView(m_pLoaded.get(), m_samples16Loaded);
     const bool digestLoaded = VerifyDigest(m_pLoaded.get(), m_nBufferSize);
+    const bool grey = StealthPictureGrey(loaded);
+    // The 16-bit samples change beside the buffer: the picture's own, reset to those as loaded.
+    std::uint16_t* samples16 = loaded.samples16 != nullptr ? m_hBitmap.samples16.data() : nullptr;
     // A digest that survives the embedding by chance is broken again under a fresh salt.
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::memcpy(m_pBuffer.get(), m_pLoaded.get(), m_nBufferSize);
-        if (digestLoaded && !BreakDigest(m_pBuffer.get(), m_nBufferSize)) {
+        RestoreLoadedSamples16();
+        if (digestLoaded && !BreakDigest(m_pBuffer.get(), m_nBufferSize, grey)) {
             return CarrierError::RandomUnavailable;
         }
         CarrierError result = CarrierError::None;
         if (!items.empty()) {
-            result = HideStealthItems(m_pBuffer.get(), loaded, password, items, m_stealth);
+            result = HideStealthItems(m_pBuffer.get(), loaded, password, items, m_stealth, samples16);
         } else if (erase) {
-            result = EraseStealthItems(m_pBuffer.get(), loaded, password, m_stealth);
+            result = EraseStealthItems(m_pBuffer.get(), loaded, password, m_stealth, samples16);
         }
         if (result != CarrierError::None) {
             return result;
@@ -263,6 +302,20 @@ CarrierError CCarrier::EmbedStealthOnce(const std::vector<const StealthItem*>& i
         }
     }
     return CarrierError::RandomUnavailable;
+}
+
+void CCarrier::KeepSamples16AsLoaded()
+{
+    if (!m_samples16Loaded.empty() && m_samples16Loaded.size() == m_hBitmap.samples16.size()) {
+        std::copy(m_hBitmap.samples16.begin(), m_hBitmap.samples16.end(), m_samples16Loaded.begin());
+    }
+}
+
+void CCarrier::RestoreLoadedSamples16()
+{
+    if (!m_samples16Loaded.empty() && m_samples16Loaded.size() == m_hBitmap.samples16.size()) {
+        std::copy(m_samples16Loaded.begin(), m_samples16Loaded.end(), m_hBitmap.samples16.begin());
+    }
 }
 
 std::uint64_t CCarrier::StealthBuilderRoom() const
@@ -290,6 +343,9 @@ bool CCarrier::AddStealthItem(std::uint32_t kind, std::string_view title, CConte
     }
     if (m_bStealth && password != m_strStealthPassword) {
         return Fail(error, CarrierError::StealthPasswordDiffers);
+    }
+    if (const CarrierError picture = PictureStealthRefusal(); picture == CarrierError::StealthPalette) {
+        return Fail(error, picture);
     }
     // What the room says, the add says: a picture without changeable bytes to spare is refused as such.
     if (!m_bStealth && Jpeg() == nullptr && StealthTooFlat(PixelStealthBytes())) {
@@ -365,9 +421,9 @@ CarrierError CCarrier::UnlockStealth(std::string_view password, const UnlockOpti
         return CarrierError::Cancelled;
     }
     std::vector<StealthItem> found;
-    const CarrierError read = Jpeg() != nullptr
-                                  ? ReadJpegStealth(password, found)
-                                  : ReadStealthItems(StealthView(m_pBuffer.get()), password, m_stealth, found);
+    const CarrierError read = Jpeg() != nullptr ? ReadJpegStealth(password, found)
+                                                : ReadStealthItems(StealthView(m_pBuffer.get(), m_hBitmap.samples16),
+                                                                   password, m_stealth, found);
     ++report.m_nDerivations;
     if (options.m_progress && !options.m_progress(1, 1)) {
         return CarrierError::Cancelled;
@@ -412,6 +468,7 @@ CarrierError CCarrier::UnlockStealth(std::string_view password, const UnlockOpti
     m_bLoadedPayload = true;
     if (m_pLoaded) {
         std::memcpy(m_pLoaded.get(), m_pBuffer.get(), m_nBufferSize);
+        KeepSamples16AsLoaded();
     }
     if (!m_jpegLoaded.empty() && !KeepJpegAsLoaded()) {
         // Without the coefficients as they stand, later embeddings would start from another picture.
@@ -478,6 +535,7 @@ bool CCarrier::RemoveStealthItem(std::uint32_t index, CarrierError* error)
             static_cast<void>(KeepJpegAsLoaded());
         } else {
             std::memcpy(m_pLoaded.get(), m_pBuffer.get(), m_nBufferSize);
+            KeepSamples16AsLoaded();
         }
         WipeSecret(m_strStealthPassword.data(), m_strStealthPassword.size());
         m_strStealthPassword.clear();

@@ -41,6 +41,10 @@ CarrierError ReadBackItems(const std::uint8_t* file, std::size_t size, CarrierFo
     view.width = static_cast<std::size_t>(picture.image.width);
     view.height = static_cast<std::size_t>(picture.image.height);
     view.alpha = picture.alpha.get();
+    if (!picture.samples16.empty()) {
+        view.samples16 = picture.samples16.data();
+        view.samples16Count = picture.samples16.size();
+    }
     return ReadStealthItems(view, password, settings, found);
 }
 

@@ -188,8 +188,13 @@ int RunHideCommand(const std::vector<std::string>& args, CliStreams& io)
         if (CarrierFormatForPath(out) == CarrierFormat::Bmp && carrier.HasTransparentPixel()) {
             return CCliApp::UsageError(io, kName, CarrierErrorText(CarrierError::StealthNeedsPng));
         }
-        if (const CarrierError scans = carrier.JpegStealthRefusal(); scans != CarrierError::None) {
-            return CCliApp::UsageError(io, kName, CarrierErrorText(scans));
+        // Nor could a BMP keep a 16-bit picture's samples, where the payload goes.
+        if (CarrierFormatForPath(out) == CarrierFormat::Bmp && !carrier.Samples16().empty()) {
+            return CCliApp::UsageError(io, kName, CarrierErrorText(CarrierError::StealthNeedsSixteenBits));
+        }
+        // A palette picture, or a JPEG whose scans a save cannot keep: refused before a password is asked.
+        if (const CarrierError picture = carrier.PictureStealthRefusal(); picture != CarrierError::None) {
+            return CCliApp::UsageError(io, kName, CarrierErrorText(picture));
         }
     }
     // A JPEG's limit counts bits per non-zero AC coefficient, its own measure with its own default.

@@ -126,6 +126,8 @@ void AddPage3::OfferStealth(const AddStealthOffer& offer)
         m_pStealth->setText(tr("Stealth: the unlocked items leave no room"));
     else if (offer.scansNotKept)
         m_pStealth->setText(tr("Stealth: a save cannot keep this JPEG's scans"));
+    else if (offer.palette)
+        m_pStealth->setText(tr("Stealth: not in a palette picture"));
     else
         m_pStealth->setText(tr("Stealth: this picture is too flat or too small"));
     m_pStealth->setEnabled(!offer.mixed && offer.capacity > 0);

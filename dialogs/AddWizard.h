@@ -27,6 +27,7 @@ struct AddStealthOffer
     bool jpeg = false;         // a JPEG without items: stealth keeps it a JPEG, classic or sealed items make it a PNG
     bool unseen = false;       // the picture may hold stealth items nobody unlocked, which any new item replaces
     bool scansNotKept = false; // a progressive JPEG whose scans a save cannot keep: no stealth items
+    bool palette = false;      // a palette picture, whose colour numbers take no ±1 change: no stealth items
 };
 
 // Whether step 3 starts on stealth: beside unlocked stealth items, and in a JPEG whose stealth room is not nil.

@@ -60,7 +60,10 @@ struct CarrierPicture
     PngMetadata pngMetadata;
     std::uint8_t pngBitDepth = 0;
     PngColorType pngColorType = PngColorType::Rgb;
-    // PNG only: PngImage::samples16 and PngImage::alpha16.
+    // A 16-bit PNG's own samples (PngImage::samples16 and alpha16): the colour
+    // samples in the buffer's layout (rows bottom row first, per pixel blue,
+    // green, red, or one a pixel for grey and grey+alpha files) and the alpha
+    // samples, one a pixel; empty otherwise.
     std::vector<std::uint16_t> samples16;
     std::vector<std::uint16_t> alpha16;
     // PNG only: the file as loaded, which a PNG save keeps (PngImage::cover).

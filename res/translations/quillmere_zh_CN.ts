@@ -135,6 +135,10 @@
         <source>Stealth: a save cannot keep this JPEG&apos;s scans</source>
         <translation>隐匿：保存时无法保留此 JPEG 的扫描</translation>
     </message>
+    <message>
+        <source>Stealth: not in a palette picture</source>
+        <translation>隐匿：调色板图片不可用</translation>
+    </message>
 </context>
 <context>
     <name>quillmere::CAddPage1</name>
@@ -727,6 +731,14 @@ Do you want to remove the location? An observer may notice that it was removed.<
         <translation>这张照片记录了拍摄地点（GPS）。
 
 要删除位置信息吗？观察者可能会注意到它被删除了。</translation>
+    </message>
+    <message>
+        <source>A palette picture cannot carry stealth items: its colour numbers cannot take +1 or -1 changes.</source>
+        <translation>调色板图片无法承载隐匿信息：其颜色编号不能作 +1 或 -1 的改变。</translation>
+    </message>
+    <message>
+        <source>stealth items in a 16-bit picture are kept only when it is saved as PNG</source>
+        <translation>16 位图片中的隐匿信息只有在保存为 PNG 时才会保留</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,10 @@
 // The stealth payload's plaintext (what it holds, what a reader refuses) and
-// the known-answer example of docs/FORMAT.md: a picture given by a formula,
-// a password and a salt give the changed bytes printed there, and reading
-// them back gives the printed payload and items.
+// the known-answer examples of docs/FORMAT.md: a picture given by a formula,
+// a password and a salt give the changed bytes (or grey pixels) printed
+// there, and reading them back gives the printed payload and items.
 
 #include "carrier/items/ItemHeader.h"
+#include "carrier/protection/stealth/StealthDomain.h"
 #include "carrier/protection/stealth/StealthPicture.h"
 #include "carrier/protection/stealth/StealthPlaintext.h"
 #include "crypto/SealKey.h"
@@ -210,6 +211,84 @@ TEST(StealthFormat, KnownAnswerExample)
     std::stringstream document;
     document << in.rdbuf();
     EXPECT_NE(document.str().find(dump.str()), std::string::npos)
+        << "the example is not in docs/FORMAT.md as computed:\n"
+        << dump.str();
+}
+
+std::string FormatDocument()
+{
+    std::ifstream in(std::string(QUILLMERE_SOURCE_DIR) + "/docs/FORMAT.md");
+    std::stringstream document;
+    document << in.rdbuf();
+    return document.str();
+}
+
+// The grey plane's example (docs/FORMAT.md, "Known-answer example: a grey
+// picture"): one level a pixel, each change taken by all three bytes.
+TEST(StealthFormat, GreyKnownAnswerExample)
+{
+    ASSERT_GE(sodium_init(), 0);
+    constexpr std::size_t kGreySide = 128;
+    Bytes original(kGreySide * kGreySide * 3);
+    for (std::size_t p = 0; p < kGreySide * kGreySide; ++p) {
+        const auto level = static_cast<std::uint8_t>((p * p * 7 + p * 13 + 5) % 251);
+        original[3 * p] = original[3 * p + 1] = original[3 * p + 2] = level;
+    }
+    const std::vector<StealthItem> items{MakeItem(ITEM_KIND_MESSAGE, "Hi", "Stealth hello.", kTime)};
+    std::vector<const StealthItem*> pointers{&items[0]};
+    SealSalt salt{};
+    for (std::size_t i = 0; i < salt.size(); ++i) {
+        salt[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    StealthSettings settings;
+    settings.m_pSalt = &salt;
+    settings.m_nThreads = 1;
+    StealthPictureView view;
+    view.bytes = original.data();
+    view.size = original.size();
+    view.width = kGreySide;
+    view.height = kGreySide;
+    ASSERT_TRUE(StealthPictureGrey(view));
+    Bytes stego = original;
+    ASSERT_EQ(HideStealthItems(stego.data(), view, kPassword, pointers, settings), CarrierError::None);
+
+    std::ostringstream dump;
+    dump << "grey changes (pixel+1 or pixel-1):\n";
+    int onLine = 0;
+    for (std::size_t p = 0; p < kGreySide * kGreySide; ++p) {
+        ASSERT_EQ(stego[3 * p], stego[3 * p + 1]) << p;
+        ASSERT_EQ(stego[3 * p], stego[3 * p + 2]) << p;
+        if (stego[3 * p] == original[3 * p]) {
+            continue;
+        }
+        ASSERT_EQ(std::abs(stego[3 * p] - original[3 * p]), 1) << p;
+        dump << (onLine == 0 ? "" : " ") << p << (stego[3 * p] > original[3 * p] ? "+1" : "-1");
+        if (++onLine == 10) {
+            dump << "\n";
+            onLine = 0;
+        }
+    }
+    if (onLine != 0) {
+        dump << "\n";
+    }
+
+    view.bytes = stego.data();
+    std::vector<StealthItem> read;
+    ASSERT_EQ(ReadStealthItems(view, kPassword, StealthSettings{}, read), CarrierError::None);
+    ASSERT_EQ(read.size(), 1U);
+    EXPECT_EQ(std::string(read[0].m_contentStored.begin(), read[0].m_contentStored.end()), "Stealth hello.");
+    // The grey plane as a buffer of its own holds the payload as 11.1 to 11.9 place it.
+    Bytes plane(kGreySide * kGreySide);
+    for (std::size_t p = 0; p < plane.size(); ++p) {
+        plane[p] = stego[3 * p];
+    }
+    CUsableMask usable;
+    ASSERT_TRUE(usable.Reset(plane.size(), true));
+    Bytes payload;
+    ASSERT_EQ(ReadStealthPayload(plane.data(), plane.size(), usable, kPassword, payload), StegoStatus::Ok);
+    EXPECT_EQ(payload, Encode(items));
+
+    EXPECT_NE(FormatDocument().find(dump.str()), std::string::npos)
         << "the example is not in docs/FORMAT.md as computed:\n"
         << dump.str();
 }

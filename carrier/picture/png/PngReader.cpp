@@ -243,8 +243,38 @@ CarrierError ReadMetadata(spng_ctx* ctx, PngMetadata& metadata)
     return CarrierError::None;
 }
 
-// Decodes every row into `pixels` (and `alpha`), bottom row first.
-CarrierError DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, int format, std::uint8_t* pixels, std::uint8_t* alpha)
+// Where a 16-bit file's own samples go (PngImage::samples16 and alpha16): null for other depths.
+struct Samples16Out
+{
+    std::uint16_t* colour = nullptr;
+    std::size_t channels = 0; // 1 for grey files, 3 otherwise
+    std::uint16_t* alpha = nullptr;
+};
+
+// Keeps a decoded 16-bit RGBA row's samples as the file has them, in the buffer's order.
+void KeepSamples16(const std::uint16_t* rgba, PngRowSpan span, std::size_t row, std::uint32_t width,
+                   const Samples16Out& out)
+{
+    std::uint16_t* colour = out.colour + row * width * out.channels;
+    std::uint16_t* alpha = out.alpha != nullptr ? out.alpha + row * width : nullptr;
+    for (std::uint32_t i = 0, x = span.first; i < span.count; ++i, x += span.step) {
+        const std::uint16_t* in = rgba + std::size_t{x} * 4;
+        if (out.channels == 1) {
+            colour[x] = in[0];
+        } else {
+            colour[std::size_t{x} * 3] = in[2];
+            colour[std::size_t{x} * 3 + 1] = in[1];
+            colour[std::size_t{x} * 3 + 2] = in[0];
+        }
+        if (alpha != nullptr) {
+            alpha[x] = in[3];
+        }
+    }
+}
+
+// Decodes every row into `pixels` (and `alpha`, and a 16-bit file's own samples), bottom row first.
+CarrierError DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, int format, std::uint8_t* pixels, std::uint8_t* alpha,
+                        const Samples16Out& samples16)
 {
     const std::size_t rowPixelBytes = format == SPNG_FMT_RGBA16 ? 8 : (format == SPNG_FMT_RGBA8 ? 4 : 3);
     const std::size_t scratchBytes = std::size_t{ihdr.width} * rowPixelBytes;
@@ -291,6 +321,9 @@ CarrierError DecodeRows(spng_ctx* ctx, const spng_ihdr& ihdr, int format, std::u
             break;
         default:
             PngRgba16ToBgr(scratch.get(), span, bgr, a);
+            if (samples16.colour != nullptr) {
+                KeepSamples16(scratch.get(), span, row, ihdr.width, samples16);
+            }
             break;
         }
         if (error == SPNG_EOI) {
@@ -369,7 +402,24 @@ CarrierError Decode(spng_rw_fn* read, void* source, const bool& pastEnd, std::ui
     if (!pixels || (hasAlpha && !alpha)) {
         return CarrierError::OutOfMemory;
     }
-    result = DecodeRows(ctx.get(), ihdr, format, pixels.get(), alpha.get());
+    std::vector<std::uint16_t> samples16;
+    std::vector<std::uint16_t> alpha16;
+    Samples16Out samples16Out;
+    if (ihdr.bit_depth == 16) {
+        const bool grey =
+            ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+        const bool alphaChannel =
+            ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+        try {
+            samples16.resize(pixelCount * (grey ? 1 : 3));
+            alpha16.resize(alphaChannel ? pixelCount : 0);
+        } catch (const std::bad_alloc&) {
+            return CarrierError::OutOfMemory;
+        }
+        samples16Out = Samples16Out{samples16.data(), grey ? std::size_t{1} : std::size_t{3},
+                                    alphaChannel ? alpha16.data() : nullptr};
+    }
+    result = DecodeRows(ctx.get(), ihdr, format, pixels.get(), alpha.get(), samples16Out);
     if (result == CarrierError::None && pastEnd) {
         result = CarrierError::Truncated;
     }
@@ -391,6 +441,8 @@ CarrierError Decode(spng_rw_fn* read, void* source, const bool& pastEnd, std::ui
     image.pixels = std::move(pixels);
     image.alpha = std::move(alpha);
     image.metadata = std::move(metadata);
+    image.samples16 = std::move(samples16);
+    image.alpha16 = std::move(alpha16);
     return CarrierError::None;
 }
 

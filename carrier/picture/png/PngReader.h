@@ -76,11 +76,12 @@ struct PngImage
     std::unique_ptr<std::uint8_t[]> pixels;
     std::unique_ptr<std::uint8_t[]> alpha; // null without transparency
     PngMetadata metadata;
-    // The 16-bit colour samples of a 16-bit file in the carrier buffer's
-    // layout (rows bottom row first, per pixel blue, green, red, or one
-    // sample per pixel for grey and grey+alpha files), empty otherwise.
+    // A 16-bit file's own samples, which `pixels` holds reduced: the colour
+    // samples in the buffer's layout (rows bottom row first, per pixel blue,
+    // green, red, or one sample a pixel for grey and grey+alpha files), empty
+    // for other depths. Stealth items change these, the writer writes them back.
     std::vector<std::uint16_t> samples16;
-    // The alpha samples, one per pixel, same order (16-bit files with alpha only).
+    // The alpha samples of a 16-bit file with an alpha channel, one a pixel in the same order; empty otherwise.
     std::vector<std::uint16_t> alpha16;
     // The file's chunks and image data as stored, for a save that gives the
     // same file back; null when the file's layout could not be kept.

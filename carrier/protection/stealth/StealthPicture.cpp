@@ -1,5 +1,6 @@
 #include "carrier/protection/stealth/StealthPicture.h"
 
+#include "carrier/protection/stealth/StealthDomain.h"
 #include "carrier/protection/stealth/StealthPlaintext.h"
 #include "crypto/Sodium.h"
 #include "stego/CostMap.h"
@@ -13,27 +14,13 @@ namespace quillmere {
 
 namespace {
 
-bool BuildUsable(const StealthPictureView& picture, CUsableMask& usable)
+// The domain hiding and erasing use: the first a reader tries, unless the
+// caller keeps no 16-bit samples to change.
+StealthDomainKind HidingDomain(const StealthPictureView& picture, bool samples16)
 {
-    if (!usable.Reset(picture.size, true)) {
-        return false;
-    }
-    if (picture.alpha != nullptr) {
-        const std::size_t pixels = picture.size / 3;
-        for (std::size_t p = 0; p < pixels; ++p) {
-            if (picture.alpha[p] == 0) {
-                usable.Set(3 * p, false);
-                usable.Set(3 * p + 1, false);
-                usable.Set(3 * p + 2, false);
-            }
-        }
-    }
-    return true;
-}
-
-PlaneLayout Layout(const StealthPictureView& picture)
-{
-    return PlaneLayout{picture.width, picture.height, 3};
+    const StealthDomainOrder order = StealthDomainsOf(picture);
+    const bool skip = order.kinds[0] == StealthDomainKind::Samples16 && !samples16;
+    return order.kinds[skip ? 1 : 0];
 }
 
 } // namespace
@@ -43,6 +30,7 @@ StealthParams StealthParamsFor(const StealthSettings& settings)
     StealthParams params;
     params.costs = settings.m_costs;
     params.options.threads = settings.m_nThreads;
+    params.salt = settings.m_pSalt;
     return params;
 }
 
@@ -71,22 +59,24 @@ CarrierError StealthCarrierError(StegoStatus status)
 bool CountStealthBytes(const StealthPictureView& picture, unsigned threads, StealthByteCount& count)
 {
     count = StealthByteCount{};
-    CUsableMask usable;
-    if (!BuildUsable(picture, usable)) {
+    CStealthDomain domain;
+    if (!domain.Build(HidingDomain(picture, true), picture, nullptr, nullptr)) {
         return false;
     }
+    const CUsableMask& usable = domain.Usable();
     count.usable = usable.Count();
     if (count.usable == 0) {
         return true;
     }
-    CHillCost costs(picture.bytes, Layout(picture), &usable, threads);
-    const std::size_t band = picture.width * 3 * 256;
+    CHillCost costs = domain.Costs(threads);
+    const std::size_t band = domain.RowValues() * 256;
     if (band == 0) {
         return false;
     }
+    const std::size_t size = domain.Size();
     CCostMap map;
-    for (std::size_t begin = 0; begin < picture.size; begin += band) {
-        const std::size_t end = picture.size - begin < band ? picture.size : begin + band;
+    for (std::size_t begin = 0; begin < size; begin += band) {
+        const std::size_t end = size - begin < band ? size : begin + band;
         if (!map.Reset(begin, end) || !costs.Fill(map)) {
             return false;
         }
@@ -129,21 +119,26 @@ std::size_t StealthItemCapacity(const StealthByteCount& count, double limit)
 }
 
 CarrierError HideStealthItems(std::uint8_t* bytes, const StealthPictureView& picture, std::string_view password,
-                              const std::vector<const StealthItem*>& items, const StealthSettings& settings)
+                              const std::vector<const StealthItem*>& items, const StealthSettings& settings,
+                              std::uint16_t* samples16)
 {
-    CUsableMask usable;
-    if (!BuildUsable(picture, usable)) {
+    CStealthDomain domain;
+    if (!domain.Build(HidingDomain(picture, samples16 != nullptr), picture, bytes, samples16)) {
         return CarrierError::OutOfMemory;
     }
     std::vector<std::uint8_t> plain;
-    const CarrierError encoded = EncodeStealthItems(items, StealthCapacityBytes(usable, settings.m_dLimit), plain);
+    const CarrierError encoded =
+        EncodeStealthItems(items, StealthCapacityBytes(domain.Usable(), settings.m_dLimit), plain);
     if (encoded != CarrierError::None) {
         return encoded;
     }
-    CHillCost costs(picture.bytes, Layout(picture), &usable, settings.m_nThreads);
-    const StegoStatus status = HideStealthPayload(bytes, picture.size, usable, costs, password, plain.data(),
-                                                  plain.size(), StealthParamsFor(settings));
+    CHillCost costs = domain.Costs(settings.m_nThreads);
+    const StegoStatus status = HideStealthPayload(domain.WritableValues(), domain.Size(), domain.Usable(), costs,
+                                                  password, plain.data(), plain.size(), StealthParamsFor(settings));
     WipeSecret(plain.data(), plain.size());
+    if (status == StegoStatus::Ok) {
+        domain.Apply(bytes, samples16);
+    }
     return StealthCarrierError(status);
 }
 
@@ -166,26 +161,35 @@ CarrierError ReadStealthItems(const StealthPictureView& picture, std::string_vie
                               const StealthSettings& settings, std::vector<StealthItem>& items)
 {
     items.clear();
-    CUsableMask usable;
-    if (!BuildUsable(picture, usable)) {
-        return CarrierError::OutOfMemory;
-    }
+    const StealthDomainOrder order = StealthDomainsOf(picture);
+    StegoStatus status = StegoStatus::NotFound;
     std::vector<std::uint8_t> plain;
-    const StegoStatus status =
-        ReadStealthPayload(picture.bytes, picture.size, usable, password, plain, StealthParamsFor(settings));
+    // Each domain has its own header and salt: one that opens is the payload, damaged or not.
+    for (std::size_t i = 0; i < order.count && status == StegoStatus::NotFound; ++i) {
+        CStealthDomain domain;
+        if (!domain.Build(order.kinds[i], picture, nullptr, nullptr)) {
+            return CarrierError::OutOfMemory;
+        }
+        status = ReadStealthPayload(domain.Values(), domain.Size(), domain.Usable(), password, plain,
+                                    StealthParamsFor(settings));
+    }
     return StealthItemsFromPayload(status, plain, items);
 }
 
 CarrierError EraseStealthItems(std::uint8_t* bytes, const StealthPictureView& picture, std::string_view password,
-                               const StealthSettings& settings)
+                               const StealthSettings& settings, std::uint16_t* samples16)
 {
-    CUsableMask usable;
-    if (!BuildUsable(picture, usable)) {
+    CStealthDomain domain;
+    if (!domain.Build(HidingDomain(picture, samples16 != nullptr), picture, bytes, samples16)) {
         return CarrierError::OutOfMemory;
     }
-    CHillCost costs(picture.bytes, Layout(picture), &usable, settings.m_nThreads);
-    return StealthCarrierError(
-        EraseStealthPayload(bytes, picture.size, usable, costs, password, StealthParamsFor(settings)));
+    CHillCost costs = domain.Costs(settings.m_nThreads);
+    const StegoStatus status = EraseStealthPayload(domain.WritableValues(), domain.Size(), domain.Usable(), costs,
+                                                   password, StealthParamsFor(settings));
+    if (status == StegoStatus::Ok) {
+        domain.Apply(bytes, samples16);
+    }
+    return StealthCarrierError(status);
 }
 
 } // namespace quillmere

@@ -25,7 +25,10 @@ constexpr double STEALTH_MAX_LIMIT = 1.0;
 
 // A picture's pixel buffer as the stealth payload sees it: rows of `width`
 // pixels of three colour bytes, and the alpha plane (one byte a pixel, null
-// without transparency). Fully transparent pixels carry nothing.
+// without transparency). Fully transparent pixels carry nothing. A 16-bit
+// file adds its samples in the buffer's order (CarrierPicture::samples16):
+// `samples16Count` of them, one a pixel for grey files, else three.
+// The payload lives in one domain of these (StealthDomain.h).
 struct StealthPictureView
 {
     const std::uint8_t* bytes = nullptr;
@@ -33,6 +36,8 @@ struct StealthPictureView
     std::size_t width = 0;
     std::size_t height = 0;
     const std::uint8_t* alpha = nullptr;
+    const std::uint16_t* samples16 = nullptr;
+    std::size_t samples16Count = 0;
 };
 
 // How a payload is hidden and read: the limit, and the key derivation's costs,
@@ -44,6 +49,8 @@ struct StealthSettings
     double m_dJpegLimit = STEALTH_JPEG_DEFAULT_LIMIT;
     SealCosts m_costs = SEAL_DEFAULT_COSTS;
     unsigned m_nThreads = 2;
+    // A given salt serves the documented known answers only (StealthParams::salt).
+    const SealSalt* m_pSalt = nullptr;
 };
 
 // The embedding's parameters for these settings, and a carrier error for an embedding's outcome.
@@ -54,7 +61,8 @@ struct StealthSettings
 [[nodiscard]] CarrierError StealthItemsFromPayload(StegoStatus status, std::vector<std::uint8_t>& plain,
                                                    std::vector<StealthItem>& items);
 
-// What a picture offers a payload: its usable colour bytes, and those of them
+// What a picture offers a payload: the usable values of its hiding domain
+// (colour bytes, grey levels or 16-bit samples), and those of them
 // the costs let change (the rest are wet: flat patches, where any change would
 // stand out).
 struct StealthByteCount
@@ -80,21 +88,26 @@ struct StealthByteCount
 [[nodiscard]] std::size_t StealthItemCapacity(const StealthByteCount& count, double limit);
 
 // Hides the items as the picture's payload under the password, in `bytes` (a
-// copy of the view's bytes, which the costs are taken from). NotEnoughSpace past
-// the limit or for a picture too small, PictureTooFlat when the costs leave no
-// way; on failure `bytes` is as it was.
+// copy of the view's bytes, which the costs are taken from) and, for a picture
+// with 16-bit samples, in `samples16` (a copy of the view's; null hides in the
+// 8-bit domains instead). The domain is the first StealthDomainsOf gives.
+// NotEnoughSpace past the limit or for a picture too small, PictureTooFlat
+// when the costs leave no way; on failure `bytes` and `samples16` are as they were.
 [[nodiscard]] CarrierError HideStealthItems(std::uint8_t* bytes, const StealthPictureView& picture,
                                             std::string_view password, const std::vector<const StealthItem*>& items,
-                                            const StealthSettings& settings);
+                                            const StealthSettings& settings, std::uint16_t* samples16 = nullptr);
 
 // The items of the payload the password opens: None with `items` filled, or
-// empty when nothing opens; ItemDamaged when the payload's header opens but
+// empty when nothing opens in any of the picture's domains (tried in
+// StealthDomainsOf's order; each costs a key derivation); ItemDamaged when the payload's header opens but
 // the rest does not hold together; OutOfMemory.
 [[nodiscard]] CarrierError ReadStealthItems(const StealthPictureView& picture, std::string_view password,
                                             const StealthSettings& settings, std::vector<StealthItem>& items);
 
-// Makes the password's payload unfindable in `bytes` (its header overwritten by noise).
+// Makes the password's payload unfindable in `bytes` (its header overwritten
+// by noise), in the domain hiding uses (`samples16` as for HideStealthItems).
 [[nodiscard]] CarrierError EraseStealthItems(std::uint8_t* bytes, const StealthPictureView& picture,
-                                             std::string_view password, const StealthSettings& settings);
+                                             std::string_view password, const StealthSettings& settings,
+                                             std::uint16_t* samples16 = nullptr);
 
 } // namespace quillmere
