@@ -432,6 +432,7 @@ private slots:
         // The window, opening the same file, shows it the same way up.
         CCarrier carrier;
         QVERIFY(carrier.LoadBitmapFile(QFile::encodeName(path).toStdString()));
+        QVERIFY(carrier.EnsurePixels() == CarrierError::None); // as the window does when it opens a picture
         const QImage window = CCarrierPreview::ImageFromBuffer(carrier);
         QCOMPARE(window.size(), size);
         for (int q = 0; q < 4; ++q)

@@ -364,6 +364,8 @@ private slots:
         CarrierFiles files;
         CCarrier carrier;
         QVERIFY(carrier.LoadBitmapFile(JpegPhoto(files, QStringLiteral("photo.jpg")).toStdString()));
+        // As the window does when it opens a picture: the page analyses pixels.
+        QVERIFY(carrier.EnsurePixels() == CarrierError::None);
         CCheckDlg page;
         page.show();
         QVERIFY(page.Check(carrier));
