@@ -15,7 +15,7 @@ namespace quillmere {
 namespace {
 
 // A candidate matching this much of the cover's stream is taken: settings
-// that differ part from each other within the first blocks, and comparing
+// that differ diverge within the first blocks, and comparing
 // a whole large picture's stream would double the first save's time.
 constexpr std::size_t kMatchPrefixBytes = std::size_t{128} << 10;
 
