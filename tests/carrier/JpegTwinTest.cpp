@@ -96,7 +96,7 @@ void ExpectSameButData(const Bytes& cover, const Bytes& saved, bool tablesMayDif
     for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].kind, b[i].kind) << "piece " << i;
         EXPECT_EQ(a[i].code, b[i].code) << "piece " << i;
-        if (a[i].kind == JpegPieceKind::Entropy || (tablesMayDiffer && a[i].code == JPEG_DHT)) {
+        if (a[i].kind == JpegPieceKind::Entropy || (tablesMayDiffer && a[i].code == JPEG_MARKER_DHT)) {
             continue;
         }
         EXPECT_EQ(PieceBytes(cover, a[i]), PieceBytes(saved, b[i])) << "piece " << i << " code " << int(a[i].code);
@@ -138,7 +138,7 @@ std::vector<Bytes> Tables(const Bytes& file)
 {
     std::vector<Bytes> tables;
     for (const JpegPiece& piece : Pieces(file)) {
-        if (piece.code == JPEG_DHT) {
+        if (piece.code == JPEG_MARKER_DHT) {
             tables.push_back(PieceBytes(file, piece));
         }
     }
@@ -365,7 +365,8 @@ TEST(JpegTwinTest, MultiPictureOffsetsFollowTheFirstPicture)
 Bytes ExifOf(const Bytes& file)
 {
     for (const JpegPiece& piece : Pieces(file)) {
-        if (piece.code == JPEG_APP1 && piece.length > 10 && std::memcmp(&file[piece.offset + 4], "Exif", 4) == 0) {
+        if (piece.code == JPEG_MARKER_APP1 && piece.length > 10 &&
+            std::memcmp(&file[piece.offset + 4], "Exif", 4) == 0) {
             return Bytes(file.begin() + static_cast<std::ptrdiff_t>(piece.offset + 4),
                          file.begin() + static_cast<std::ptrdiff_t>(piece.offset + piece.length));
         }

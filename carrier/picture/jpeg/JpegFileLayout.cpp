@@ -9,7 +9,7 @@ namespace {
 // Markers without a length field: SOI, EOI, RST0 to RST7, TEM.
 bool Standalone(std::uint8_t code)
 {
-    return code == JPEG_SOI || code == JPEG_EOI || (code >= 0xD0 && code <= 0xD7) || code == 0x01;
+    return code == JPEG_MARKER_SOI || code == JPEG_MARKER_EOI || (code >= 0xD0 && code <= 0xD7) || code == 0x01;
 }
 
 // The end of the entropy-coded data starting at `at`: the first marker that
@@ -57,10 +57,10 @@ bool SplitJpegFile(const std::uint8_t* data, std::size_t size, std::vector<JpegP
 {
     try {
         pieces.clear();
-        if (data == nullptr || size < 2 || data[0] != 0xFF || data[1] != JPEG_SOI) {
+        if (data == nullptr || size < 2 || data[0] != 0xFF || data[1] != JPEG_MARKER_SOI) {
             return false;
         }
-        Add(pieces, JpegPieceKind::Segment, JPEG_SOI, 0, 0, 2);
+        Add(pieces, JpegPieceKind::Segment, JPEG_MARKER_SOI, 0, 0, 2);
         std::size_t at = 2;
         std::uint32_t scans = 0;
         while (at < size) {
@@ -75,7 +75,7 @@ bool SplitJpegFile(const std::uint8_t* data, std::size_t size, std::vector<JpegP
                 return false;
             }
             if (code > at + 1) {
-                Add(pieces, JpegPieceKind::Segment, JPEG_FILL, 0, at, code - 1 - at);
+                Add(pieces, JpegPieceKind::Segment, JPEG_MARKER_FILL, 0, at, code - 1 - at);
                 at = code - 1;
             }
             const std::uint8_t marker = data[code];
@@ -95,11 +95,11 @@ bool SplitJpegFile(const std::uint8_t* data, std::size_t size, std::vector<JpegP
             }
             Add(pieces, JpegPieceKind::Segment, marker, 0, at, length);
             at += length;
-            if (marker == JPEG_EOI) {
+            if (marker == JPEG_MARKER_EOI) {
                 Add(pieces, JpegPieceKind::Trailer, 0, 0, at, size - at);
                 return true;
             }
-            if (marker == JPEG_SOS) {
+            if (marker == JPEG_MARKER_SOS) {
                 const std::size_t end = EntropyEnd(data, size, at);
                 Add(pieces, JpegPieceKind::Entropy, 0, scans++, at, end - at);
                 at = end;

@@ -9,15 +9,15 @@
 namespace quillmere {
 
 // Marker codes the layout names.
-constexpr std::uint8_t JPEG_SOI = 0xD8;
-constexpr std::uint8_t JPEG_EOI = 0xD9;
-constexpr std::uint8_t JPEG_SOS = 0xDA;
-constexpr std::uint8_t JPEG_DHT = 0xC4;
-constexpr std::uint8_t JPEG_DRI = 0xDD;
-constexpr std::uint8_t JPEG_APP1 = 0xE1;
-constexpr std::uint8_t JPEG_APP2 = 0xE2;
+constexpr std::uint8_t JPEG_MARKER_SOI = 0xD8;
+constexpr std::uint8_t JPEG_MARKER_EOI = 0xD9;
+constexpr std::uint8_t JPEG_MARKER_SOS = 0xDA;
+constexpr std::uint8_t JPEG_MARKER_DHT = 0xC4;
+constexpr std::uint8_t JPEG_MARKER_DRI = 0xDD;
+constexpr std::uint8_t JPEG_MARKER_APP1 = 0xE1;
+constexpr std::uint8_t JPEG_MARKER_APP2 = 0xE2;
 // A run of fill bytes (0xFF) before a marker, kept as a piece of its own.
-constexpr std::uint8_t JPEG_FILL = 0xFF;
+constexpr std::uint8_t JPEG_MARKER_FILL = 0xFF;
 
 enum class JpegPieceKind : std::uint8_t
 {

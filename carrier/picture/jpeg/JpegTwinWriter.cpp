@@ -13,7 +13,7 @@ namespace {
 
 bool IsFrameHeader(std::uint8_t code)
 {
-    return code >= 0xC0 && code <= 0xCF && code != JPEG_DHT && code != 0xC8 && code != 0xCC;
+    return code >= 0xC0 && code <= 0xCF && code != JPEG_MARKER_DHT && code != 0xC8 && code != 0xCC;
 }
 
 // What the scans of one file are and how they are coded.
@@ -36,15 +36,15 @@ bool PlanScans(const std::uint8_t* bytes, const std::vector<JpegPiece>& pieces, 
             continue;
         }
         const std::uint8_t* segment = bytes + piece.offset;
-        if (piece.code == JPEG_DRI) {
+        if (piece.code == JPEG_MARKER_DRI) {
             if (piece.length != 6) {
                 return false;
             }
             restart = static_cast<std::uint16_t>(segment[4] << 8 | segment[5]);
-        } else if (piece.code == JPEG_DHT) {
+        } else if (piece.code == JPEG_MARKER_DHT) {
             plan.dhtPiece.push_back(i);
             plan.dhtGap.push_back(plan.headers.size());
-        } else if (piece.code == JPEG_SOS) {
+        } else if (piece.code == JPEG_MARKER_SOS) {
             JpegScanHeader header;
             if (!ParseScanHeader(segment, piece.length, header)) {
                 return false;
@@ -281,7 +281,7 @@ void Assemble(const JpegFileLayout& layout, const ScanPlan& cover, const std::ve
             Append(out, bytes, piece.length);
             continue;
         }
-        if (piece.code == JPEG_DHT && newTables) {
+        if (piece.code == JPEG_MARKER_DHT && newTables) {
             const bool beforeScan = cover.dhtGap[coverDht++] < cover.headers.size();
             if (!beforeScan) {
                 Append(out, bytes, piece.length); // after the last scan: codes nothing
@@ -291,7 +291,7 @@ void Assemble(const JpegFileLayout& layout, const ScanPlan& cover, const std::ve
             }
             continue;
         }
-        if (piece.code == JPEG_SOS && newTables && !samePlaces) {
+        if (piece.code == JPEG_MARKER_SOS && newTables && !samePlaces) {
             // The new tables stand right before the scan that first needs them.
             for (std::size_t k = 0; k < written.dhtPiece.size(); ++k) {
                 if (written.dhtGap[k] == scan) {
@@ -300,18 +300,18 @@ void Assemble(const JpegFileLayout& layout, const ScanPlan& cover, const std::ve
                 }
             }
         }
-        if (piece.code == JPEG_SOS) {
+        if (piece.code == JPEG_MARKER_SOS) {
             ++scan;
         }
         const std::size_t at = out.size();
         Append(out, bytes, piece.length);
-        if (piece.code == JPEG_APP1 && stripLocation && SegmentStarts(bytes, piece.length, kExif, 6)) {
+        if (piece.code == JPEG_MARKER_APP1 && stripLocation && SegmentStarts(bytes, piece.length, kExif, 6)) {
             std::vector<std::uint8_t> payload(out.begin() + static_cast<std::ptrdiff_t>(at + 4), out.end());
             if (StripExifLocation(payload)) {
                 std::memcpy(out.data() + at + 4, payload.data(), payload.size());
             }
         }
-        if (piece.code == JPEG_APP2 && !mpfAt && SegmentStarts(bytes, piece.length, kMpf, 4)) {
+        if (piece.code == JPEG_MARKER_APP2 && !mpfAt && SegmentStarts(bytes, piece.length, kMpf, 4)) {
             mpfAt = at;
             oldMpfAt = piece.fileOffset;
         }

@@ -16,7 +16,7 @@ bool MarkersToWrite(const JpegPicture& picture, bool stripLocation, std::vector<
         markers = picture.markers;
         if (stripLocation) {
             for (JpegMarker& marker : markers) {
-                if (marker.code == JPEG_APP1) {
+                if (marker.code == JPEG_MARKER_APP1) {
                     (void)StripExifLocation(marker.data);
                 }
             }
