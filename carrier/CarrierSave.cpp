@@ -159,11 +159,15 @@ void CCarrier::AdoptWrittenFile(CarrierFormat format)
                                           static_cast<std::uint32_t>(picture.image.yPelsPerMeter), 1};
             }
         }
-        // The writer's one kind: 8-bit RGB, with alpha where the picture is transparent.
-        const bool alpha = picture.alpha != nullptr;
-        picture.pngBitDepth = 8;
-        picture.pngColorType = alpha ? PngColorType::Rgba : PngColorType::Rgb;
-        picture.image.fileBitCount = alpha ? 32 : 24;
+        // A PNG written around its own loaded file keeps that file's kind (but
+        // where the pixels no longer fit it); any other gets the writer's one
+        // kind: 8-bit RGB, with alpha where the picture is transparent.
+        if (picture.format != CarrierFormat::Png || !picture.pngCover) {
+            const bool alpha = picture.alpha != nullptr;
+            picture.pngBitDepth = 8;
+            picture.pngColorType = alpha ? PngColorType::Rgba : PngColorType::Rgb;
+            picture.image.fileBitCount = alpha ? 32 : 24;
+        }
     }
     picture.format = format;
     if (picture.jpeg) {
