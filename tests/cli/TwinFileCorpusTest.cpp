@@ -140,11 +140,11 @@ TEST_P(TwinFileCorpusTest, StealthChangesOnlyTheImageData)
     const Cover& cover = GetParam();
     const std::string out = m_dir.File(cover.file);
     if (cover.stealthRefused) {
-        // Refused before any password is asked for: without one, a tool that
-        // asked would fail for want of it instead (status 1).
+        // Refused for the palette before any password is asked for: without
+        // one, a tool that asked would fail for want of it instead.
         const auto refused = test::CallCli({"hide", CoverPath(), "-o", out, "--message", "n", "--stealth"});
-        EXPECT_NE(refused.exitCode, 0);
-        EXPECT_NE(refused.exitCode, 1) << refused.err;
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        EXPECT_NE(refused.err.find("palette"), std::string::npos) << refused.err;
         EXPECT_EQ(refused.err.find("password"), std::string::npos) << refused.err;
         EXPECT_FALSE(std::filesystem::exists(out));
         return;
