@@ -33,6 +33,21 @@ const std::vector<std::string>& DetectorPhotos()
     return names;
 }
 
+const std::vector<std::string>& AllDetectorPhotos()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all = DetectorPhotos();
+        for (const char* name : {"aqua",  "blinds",      "bythewater", "coldripple",   "colorfulcups", "darkesthour",
+                                 "dune",  "eveningglow", "fallenleaf", "freshflower",  "garden",       "greenmeadow",
+                                 "grey",  "kite",        "ladybird",   "onestandsout", "path",         "raindrops",
+                                 "storm", "summer_1am",  "twowings",   "wood",         "yellowflower"}) {
+            all.emplace_back(name);
+        }
+        return all;
+    }();
+    return names;
+}
+
 bool LoadCrops(const std::string& folder, const std::vector<std::string>& names, std::int32_t side,
                std::vector<Crop>& crops, std::string& error)
 {

@@ -20,6 +20,8 @@ struct Crop
 // The photographs the measurements use, in a fixed order: adding a file to the
 // folder must not change the figures measured before.
 [[nodiscard]] const std::vector<std::string>& DetectorPhotos();
+// Those and the 23 photographs 1024 wide added later, after them: 43 in all.
+[[nodiscard]] const std::vector<std::string>& AllDetectorPhotos();
 // Cuts every photo `<folder>/<name>.png` of `names` into non-overlapping
 // `side` x `side` crops on a grid from its top-left corner (what is left at
 // the right and bottom edges is dropped). False with `error` set when a photo

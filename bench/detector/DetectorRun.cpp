@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <set>
 
 namespace quillmere::detector {
@@ -94,16 +95,20 @@ bool RunDetector(const std::vector<Crop>& crops, const std::vector<EmbeddingCase
             row.method = cases[c].name;
             row.payload = payload;
             if (!ScorePairs(coverFeatures, stegoFeatures, refused, photos, counts, settings, row.crops, row.scores,
-                            error)) {
+                            error, &row.heldOut)) {
                 error = cases[c].name + ": " + error;
                 return false;
             }
             const std::size_t used = row.crops;
             if (progress != nullptr) {
                 std::fprintf(progress, "%s at %.2f (%zu crops):", row.method.c_str(), payload, used);
+                const std::size_t k = settings.classifiers.size();
                 for (std::size_t s = 0; s < row.scores.size(); ++s) {
-                    std::fprintf(progress, "  %s AUC %.3f P_E %.3f", FeatureSetName(settings.featureSets[s]),
-                                 row.scores[s].auc, row.scores[s].pe);
+                    std::fprintf(progress, "  %s %s AUC %.3f P_E %.3f", FeatureSetName(settings.featureSets[s / k]),
+                                 ClassifierName(settings.classifiers[s % k]), row.scores[s].auc, row.scores[s].pe);
+                    if (s < row.heldOut.size()) {
+                        std::fprintf(progress, " (held out %.3f)", row.heldOut[s].auc);
+                    }
                 }
                 std::fprintf(progress, "\n");
                 std::fflush(progress);
@@ -117,7 +122,7 @@ bool RunDetector(const std::vector<Crop>& crops, const std::vector<EmbeddingCase
 bool ScorePairs(const std::vector<std::vector<double>>& cover, const std::vector<std::vector<double>>& stego,
                 const std::vector<char>& refused, const std::vector<int>& photos,
                 const std::vector<std::size_t>& featureCounts, const DetectorSettings& settings, std::size_t& used,
-                std::vector<DetectionScore>& scores, std::string& error)
+                std::vector<DetectionScore>& scores, std::string& error, std::vector<DetectionScore>* heldOut)
 {
     // Covers first, then stego, each crop's pair in its photo's group.
     std::vector<std::vector<double>> all;
@@ -137,31 +142,77 @@ bool ScorePairs(const std::vector<std::vector<double>>& cover, const std::vector
         error = "too many crops refused to cross-validate";
         return false;
     }
-    scores.assign(featureCounts.size(), DetectionScore{});
-    return ParallelFor(featureCounts.size(), settings.threads, error, [&](std::size_t s, std::string&) {
-        const FeatureMatrix matrix = Prefix(all, featureCounts[s]);
-        scores[s] = CrossValidate(matrix, labels, groups, settings.validation);
+    // The held-out split: the first photographs of a shuffle by the seed train.
+    std::vector<int> trainGroups(groups.begin(), groups.end());
+    std::sort(trainGroups.begin(), trainGroups.end());
+    trainGroups.erase(std::unique(trainGroups.begin(), trainGroups.end()), trainGroups.end());
+    const bool split =
+        heldOut != nullptr && settings.heldOutTrainPhotos > 0 && trainGroups.size() > settings.heldOutTrainPhotos;
+    std::mt19937_64 rng(settings.validation.seed + 30013u);
+    std::shuffle(trainGroups.begin(), trainGroups.end(), rng);
+    trainGroups.resize(std::min(trainGroups.size(), settings.heldOutTrainPhotos));
+    const std::size_t k = settings.classifiers.size();
+    scores.assign(featureCounts.size() * k, DetectionScore{});
+    if (heldOut != nullptr) {
+        heldOut->assign(split ? scores.size() : 0, DetectionScore{});
+    }
+    return ParallelFor(scores.size(), settings.threads, error, [&](std::size_t s, std::string&) {
+        const FeatureMatrix matrix = Prefix(all, featureCounts[s / k]);
+        CrossValidationOptions options = settings.validation;
+        options.classifier = settings.classifiers[s % k];
+        scores[s] = CrossValidate(matrix, labels, groups, options);
+        if (split) {
+            (*heldOut)[s] = HeldOut(matrix, labels, groups, trainGroups, options);
+        }
         return true;
     });
 }
 
+std::string FormatScoreCells(const DetectionScore& score, bool withSpread)
+{
+    char cell[160];
+    if (withSpread) {
+        std::snprintf(cell, sizeof cell, " %.3f ± %.3f [%.3f, %.3f] | %.3f ± %.3f [%.3f, %.3f] |", score.auc,
+                      score.aucSpread, score.aucLow, score.aucHigh, score.pe, score.peSpread, score.peLow,
+                      score.peHigh);
+    } else {
+        std::snprintf(cell, sizeof cell, " %.3f [%.3f, %.3f] | %.3f [%.3f, %.3f] |", score.auc, score.aucLow,
+                      score.aucHigh, score.pe, score.peLow, score.peHigh);
+    }
+    return cell;
+}
+
 std::string FormatResults(const DetectorSettings& settings, const std::vector<DetectorRow>& rows)
 {
+    bool anyHeldOut = false;
+    for (const DetectorRow& row : rows) {
+        anyHeldOut = anyHeldOut || !row.heldOut.empty();
+    }
     std::string out = "| method | payload (bpc) | crops |";
     std::string rule = "|---|---|---|";
     for (const FeatureSet set : settings.featureSets) {
-        out += std::string(" AUC ") + FeatureSetName(set) + " | P_E " + FeatureSetName(set) + " |";
-        rule += "---|---|";
+        for (const Classifier classifier : settings.classifiers) {
+            const std::string name =
+                std::string(FeatureSetName(set)) +
+                (settings.classifiers.size() > 1 ? std::string(" ") + ClassifierName(classifier) : std::string());
+            out += " AUC " + name + " | P_E " + name + " |";
+            rule += "---|---|";
+            if (anyHeldOut) {
+                out += " AUC " + name + ", held out | P_E " + name + ", held out |";
+                rule += "---|---|";
+            }
+        }
     }
     out += "\n" + rule + "\n";
     char cell[64];
     for (const DetectorRow& row : rows) {
         std::snprintf(cell, sizeof cell, "%.2f", row.payload);
         out += "| " + row.method + " | " + cell + " | " + std::to_string(row.crops) + " |";
-        for (const DetectionScore& score : row.scores) {
-            std::snprintf(cell, sizeof cell, " %.3f ± %.3f | %.3f ± %.3f |", score.auc, score.aucSpread, score.pe,
-                          score.peSpread);
-            out += cell;
+        for (std::size_t s = 0; s < row.scores.size(); ++s) {
+            out += FormatScoreCells(row.scores[s], true);
+            if (anyHeldOut) {
+                out += s < row.heldOut.size() ? FormatScoreCells(row.heldOut[s], false) : std::string(" – | – |");
+            }
         }
         out += "\n";
     }

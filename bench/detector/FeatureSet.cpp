@@ -2,17 +2,38 @@
 
 #include "bench/detector/RichFeatures.h"
 #include "bench/detector/SpamFeatures.h"
+#include "bench/detector/SrmFeatures.h"
 
 namespace quillmere::detector {
 
 const char* FeatureSetName(FeatureSet set)
 {
-    return set == FeatureSet::Spam ? "SPAM" : "SPAM+rich";
+    switch (set) {
+    case FeatureSet::Spam:
+        return "SPAM";
+    case FeatureSet::SpamRich:
+        return "SPAM+rich";
+    case FeatureSet::SpamRichSrm:
+        return "+SRM";
+    case FeatureSet::SpamRichSrmRgb:
+        return "+SRM+RGB";
+    }
+    return "?";
 }
 
 std::size_t FeatureCount(FeatureSet set)
 {
-    return set == FeatureSet::Spam ? SPAM_FEATURES : SPAM_FEATURES + RICH_FEATURES;
+    switch (set) {
+    case FeatureSet::Spam:
+        return SPAM_FEATURES;
+    case FeatureSet::SpamRich:
+        return SPAM_FEATURES + RICH_FEATURES;
+    case FeatureSet::SpamRichSrm:
+        return SPAM_FEATURES + RICH_FEATURES + SRM_FEATURES;
+    case FeatureSet::SpamRichSrmRgb:
+        return SPAM_FEATURES + RICH_FEATURES + SRM_FEATURES + SRM_COLOUR_FEATURES;
+    }
+    return 0;
 }
 
 void ExtractFeatures(const CropImage& picture, FeatureSet set, std::vector<double>& features)
@@ -20,8 +41,17 @@ void ExtractFeatures(const CropImage& picture, FeatureSet set, std::vector<doubl
     features.clear();
     features.reserve(FeatureCount(set));
     AppendSpamFeatures(picture, features);
+    if (set == FeatureSet::Spam) {
+        return;
+    }
+    AppendRichFeatures(picture, features);
     if (set == FeatureSet::SpamRich) {
-        AppendRichFeatures(picture, features);
+        return;
+    }
+    std::vector<double> colour;
+    AppendSrmFeatures(picture, nullptr, features, colour);
+    if (set == FeatureSet::SpamRichSrmRgb) {
+        features.insert(features.end(), colour.begin(), colour.end());
     }
 }
 

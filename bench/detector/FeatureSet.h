@@ -11,8 +11,10 @@ namespace quillmere::detector {
 // begins with the one of the set before it, so a run computes the widest once.
 enum class FeatureSet
 {
-    Spam,     // SPAM alone
-    SpamRich, // SPAM followed by the small rich-model set
+    Spam,           // SPAM alone
+    SpamRich,       // SPAM followed by the small rich-model set
+    SpamRichSrm,    // then the full spatial rich model (SrmFeatures.h)
+    SpamRichSrmRgb, // then its colour part
 };
 
 [[nodiscard]] const char* FeatureSetName(FeatureSet set);

@@ -14,15 +14,26 @@ namespace {
 // Scores `test` rows by a model trained on `train` rows at each weight of `lambdas`.
 std::vector<std::vector<double>> TrainAndScore(const FeatureMatrix& features, const std::vector<int>& labels,
                                                const std::vector<std::size_t>& train,
-                                               const std::vector<std::size_t>& test, const std::vector<double>& lambdas)
+                                               const std::vector<std::size_t>& test, const std::vector<double>& lambdas,
+                                               const CrossValidationOptions& options)
 {
-    CLogisticRegression model;
-    model.Prepare(features, train);
     std::vector<int> trainLabels;
     for (const std::size_t r : train) {
         trainLabels.push_back(labels[r]);
     }
     std::vector<std::vector<double>> scores;
+    if (options.classifier == Classifier::Ensemble) {
+        CFldEnsemble ensemble;
+        ensemble.Train(features, train, trainLabels, options.ensemble);
+        std::vector<double> out;
+        for (const std::size_t r : test) {
+            out.push_back(ensemble.Score(features.Row(r)));
+        }
+        scores.assign(lambdas.size(), out);
+        return scores;
+    }
+    CLogisticRegression model;
+    model.Prepare(features, train);
     for (const double lambda : lambdas) {
         // A fit that did not settle fully still scores; its AUC decides whether it is chosen.
         static_cast<void>(model.Fit(trainLabels, lambda));
@@ -61,7 +72,7 @@ double ChooseLambda(const FeatureMatrix& features, const std::vector<int>& label
                     const std::vector<std::size_t>& rows, const std::vector<int>& order,
                     const CrossValidationOptions& options)
 {
-    if (options.lambdas.size() == 1) {
+    if (options.lambdas.size() == 1 || options.classifier != Classifier::Logistic) {
         return options.lambdas.front();
     }
     std::map<int, int> foldOfGroup;
@@ -83,7 +94,7 @@ double ChooseLambda(const FeatureMatrix& features, const std::vector<int>& label
         if (test.empty() || !BothLabels(labels, train)) {
             continue;
         }
-        const auto scores = TrainAndScore(features, labels, train, test, options.lambdas);
+        const auto scores = TrainAndScore(features, labels, train, test, options.lambdas, options);
         for (std::size_t l = 0; l < scores.size(); ++l) {
             pooled[l].insert(pooled[l].end(), scores[l].begin(), scores[l].end());
         }
@@ -125,6 +136,87 @@ void MeanAndSpread(const std::vector<double>& values, double& mean, double& spre
 
 } // namespace
 
+const char* ClassifierName(Classifier classifier)
+{
+    return classifier == Classifier::Logistic ? "LR" : "FLD ens.";
+}
+
+void ResampledIntervals(const std::vector<double>& scores, const std::vector<int>& labels,
+                        const std::vector<int>& groups, int resamplings, std::uint64_t seed, DetectionScore& score)
+{
+    if (resamplings <= 0) {
+        return;
+    }
+    std::map<int, std::vector<std::size_t>> members;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        members[groups[i]].push_back(i);
+    }
+    std::vector<const std::vector<std::size_t>*> byGroup;
+    for (const auto& entry : members) {
+        byGroup.push_back(&entry.second);
+    }
+    std::mt19937_64 rng(seed * 7919u + 1);
+    std::uniform_int_distribution<std::size_t> pick(0, byGroup.size() - 1);
+    std::vector<double> aucs;
+    std::vector<double> pes;
+    for (int b = 0; b < resamplings; ++b) {
+        std::vector<double> s;
+        std::vector<int> l;
+        for (std::size_t k = 0; k < byGroup.size(); ++k) {
+            for (const std::size_t i : *byGroup[pick(rng)]) {
+                s.push_back(scores[i]);
+                l.push_back(labels[i]);
+            }
+        }
+        const auto stego = std::count(l.begin(), l.end(), 1);
+        if (stego == 0 || stego == static_cast<std::ptrdiff_t>(l.size())) {
+            continue;
+        }
+        aucs.push_back(RocAuc(s, l));
+        pes.push_back(MinimumAverageError(s, l));
+    }
+    if (aucs.empty()) {
+        return;
+    }
+    std::sort(aucs.begin(), aucs.end());
+    std::sort(pes.begin(), pes.end());
+    const auto at = [](const std::vector<double>& v, double q) {
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+    };
+    score.aucLow = at(aucs, 0.025);
+    score.aucHigh = at(aucs, 0.975);
+    score.peLow = at(pes, 0.025);
+    score.peHigh = at(pes, 0.975);
+}
+
+DetectionScore HeldOut(const FeatureMatrix& features, const std::vector<int>& labels, const std::vector<int>& groups,
+                       const std::vector<int>& trainGroups, const CrossValidationOptions& options)
+{
+    std::vector<std::size_t> train;
+    std::vector<std::size_t> test;
+    std::vector<int> trainOrder(trainGroups);
+    for (std::size_t r = 0; r < labels.size(); ++r) {
+        const bool inTrain = std::find(trainGroups.begin(), trainGroups.end(), groups[r]) != trainGroups.end();
+        (inTrain ? train : test).push_back(r);
+    }
+    DetectionScore result;
+    if (test.empty() || !BothLabels(labels, train) || !BothLabels(labels, test)) {
+        return result;
+    }
+    const double lambda = ChooseLambda(features, labels, groups, train, trainOrder, options);
+    const auto scores = TrainAndScore(features, labels, train, test, {lambda}, options);
+    std::vector<int> testLabels;
+    std::vector<int> testGroups;
+    for (const std::size_t r : test) {
+        testLabels.push_back(labels[r]);
+        testGroups.push_back(groups[r]);
+    }
+    result.auc = RocAuc(scores[0], testLabels);
+    result.pe = MinimumAverageError(scores[0], testLabels);
+    ResampledIntervals(scores[0], testLabels, testGroups, options.resamplings, options.seed, result);
+    return result;
+}
+
 DetectionScore CrossValidate(const FeatureMatrix& features, const std::vector<int>& labels,
                              const std::vector<int>& groups, const CrossValidationOptions& options)
 {
@@ -137,6 +229,9 @@ DetectionScore CrossValidate(const FeatureMatrix& features, const std::vector<in
     }
     std::vector<double> aucs;
     std::vector<double> pes;
+    std::vector<double> pooledScores;
+    std::vector<int> pooledLabels;
+    std::vector<int> pooledGroups;
     for (int repetition = 0; repetition < options.repetitions; ++repetition) {
         std::mt19937_64 rng(options.seed * 1000003u + static_cast<std::uint64_t>(repetition));
         std::vector<int> order(distinct);
@@ -167,18 +262,23 @@ DetectionScore CrossValidate(const FeatureMatrix& features, const std::vector<in
                 continue;
             }
             const double lambda = ChooseLambda(features, labels, groups, train, trainOrder, options);
-            const auto fold = TrainAndScore(features, labels, train, test, {lambda});
+            const auto fold = TrainAndScore(features, labels, train, test, {lambda}, options);
             scores.insert(scores.end(), fold[0].begin(), fold[0].end());
             for (const std::size_t r : test) {
                 scoreLabels.push_back(labels[r]);
+                // Each repetition's copy of a photo resamples as one with it.
+                pooledGroups.push_back(groups[r]);
             }
         }
+        pooledScores.insert(pooledScores.end(), scores.begin(), scores.end());
+        pooledLabels.insert(pooledLabels.end(), scoreLabels.begin(), scoreLabels.end());
         aucs.push_back(RocAuc(scores, scoreLabels));
         pes.push_back(MinimumAverageError(scores, scoreLabels));
     }
     DetectionScore result;
     MeanAndSpread(aucs, result.auc, result.aucSpread);
     MeanAndSpread(pes, result.pe, result.peSpread);
+    ResampledIntervals(pooledScores, pooledLabels, pooledGroups, options.resamplings, options.seed, result);
     return result;
 }
 

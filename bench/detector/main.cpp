@@ -26,11 +26,18 @@ using namespace quillmere::detector;
 const char* const kUsage =
     "usage: bench_detector [--help] [--quick] [--check] [--blind] [--whole] [--jpeg] [--photos DIR] [--crop SIDE]\n"
     "                      [--cases random,classic,adaptive,hill,stealth] [--payloads 0.05,0.1,...]\n"
-    "                      [--features spam|rich|both] [--qualities 75,95]\n"
+    "                      [--features spam|rich|both|srm|all] [--classifiers lr,ensemble] [--held-out N]\n"
+    "                      [--qualities 75,95] [--crops-per-photo N]\n"
     "                      [--folds N] [--repetitions N] [--lambdas 1,10,...] [--seed N] [--threads N]\n"
     "                      [--output FILE]\n"
-    "  --features  spam: SPAM alone; rich: SPAM and the rich-model set; both (default): a column each\n"
-    "  --quick     a smoke test: +-1 at random positions at 0.4 only, SPAM and rich model, one repetition\n"
+    "  --features  spam: SPAM alone; rich: SPAM and the rich-model set; both (default): a column each;\n"
+    "              srm: SPAM, rich set and the full spatial rich model, then also its colour part (two columns);\n"
+    "              all: all four\n"
+    "  --classifiers  lr: logistic regression (default); ensemble: FLD ensemble; both as a list\n"
+    "  --crops-per-photo  only the first N crops of each photograph (a faster, smaller set)\n"
+    "  --held-out  also train on N photographs (drawn by the seed) and test on the others (default 30; 0: off)\n"
+    "  --quick     a smoke test on the first 20 photographs: +-1 at random positions at 0.4 only, SPAM and rich\n"
+    "              model, one repetition, no held-out split (the full run takes all 43)\n"
     "  --check     exit 1 unless +-1 at random positions at 0.4 is detected with AUC >= 0.7\n"
     "  --blind     the ROC AUC of each blind test (RS, sample pairs, chi-square, HCF-COM) instead of the classifier;\n"
     "              cases stealth,classic unless given\n"
@@ -173,6 +180,9 @@ int main(int argc, char** argv)
     bool payloadsGiven = false;
     bool casesGiven = false;
     bool featuresGiven = false;
+    bool heldOutGiven = false;
+    std::size_t cropsPerPhoto = 0;
+    settings.heldOutTrainPhotos = 30;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -228,10 +238,38 @@ int main(int argc, char** argv)
                 settings.featureSets = {FeatureSet::SpamRich};
             } else if (which == "both") {
                 settings.featureSets = {FeatureSet::Spam, FeatureSet::SpamRich};
+            } else if (which == "srm") {
+                settings.featureSets = {FeatureSet::SpamRichSrm, FeatureSet::SpamRichSrmRgb};
+            } else if (which == "all") {
+                settings.featureSets = {FeatureSet::Spam, FeatureSet::SpamRich, FeatureSet::SpamRichSrm,
+                                        FeatureSet::SpamRichSrmRgb};
             } else {
                 std::fputs(kUsage, stderr);
                 return 2;
             }
+        } else if (arg == "--classifiers" && hasValue) {
+            settings.classifiers.clear();
+            for (const std::string& item : Split(argv[++i])) {
+                if (item == "lr") {
+                    settings.classifiers.push_back(Classifier::Logistic);
+                } else if (item == "ensemble") {
+                    settings.classifiers.push_back(Classifier::Ensemble);
+                } else {
+                    std::fputs(kUsage, stderr);
+                    return 2;
+                }
+            }
+            if (settings.classifiers.empty()) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+        } else if (arg == "--crops-per-photo" && hasValue && ParseNumber(argv[++i], number) && number >= 1 &&
+                   number <= 1000 && number == std::floor(number)) {
+            cropsPerPhoto = static_cast<std::size_t>(number);
+        } else if (arg == "--held-out" && hasValue && ParseNumber(argv[++i], number) && number >= 0 && number <= 1000 &&
+                   number == std::floor(number)) {
+            settings.heldOutTrainPhotos = static_cast<std::size_t>(number);
+            heldOutGiven = true;
         } else if (arg == "--folds" && hasValue && ParseNumber(argv[++i], number) && number >= 2 && number <= 100) {
             settings.validation.folds = static_cast<int>(number);
         } else if (arg == "--repetitions" && hasValue && ParseNumber(argv[++i], number) && number >= 1 &&
@@ -268,6 +306,9 @@ int main(int argc, char** argv)
             settings.featureSets = {FeatureSet::SpamRich};
         }
         settings.validation.repetitions = 1;
+        if (!heldOutGiven) {
+            settings.heldOutTrainPhotos = 0;
+        }
     }
     if (jpeg && (blind || whole)) {
         std::fputs("--jpeg measures the classifier on crops\n", stderr);
@@ -293,10 +334,22 @@ int main(int argc, char** argv)
 
     std::vector<Crop> crops;
     std::string error;
-    if (!(whole ? LoadWholePhotos(photos, DetectorPhotos(), crops, error)
-                : LoadCrops(photos, DetectorPhotos(), side, crops, error))) {
+    const std::vector<std::string>& names = quick ? DetectorPhotos() : AllDetectorPhotos();
+    if (!(whole ? LoadWholePhotos(photos, names, crops, error) : LoadCrops(photos, names, side, crops, error))) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    if (cropsPerPhoto > 0) {
+        std::vector<Crop> kept;
+        std::vector<std::size_t> taken;
+        for (Crop& crop : crops) {
+            const auto photo = static_cast<std::size_t>(crop.photo);
+            taken.resize(std::max(taken.size(), photo + 1), 0);
+            if (taken[photo]++ < cropsPerPhoto) {
+                kept.push_back(std::move(crop));
+            }
+        }
+        crops = std::move(kept);
     }
     int photoCount = 0;
     for (const Crop& crop : crops) {
@@ -361,12 +414,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        char heading[256];
+        char heading[512];
         std::snprintf(heading, sizeof heading,
                       "%zu crops of %d x %d from %d photographs, grouped %d-fold cross-validation repeated %d times "
-                      "(seed %llu), L2 logistic regression; mean ± sd over repetitions.\n\n",
+                      "(seed %llu); mean ± sd over repetitions [95 %% interval over resamplings of the photographs]; "
+                      "held out: trained on %zu photographs, tested on the others.\n\n",
                       crops.size(), side, side, photoCount, settings.validation.folds, settings.validation.repetitions,
-                      static_cast<unsigned long long>(settings.validation.seed));
+                      static_cast<unsigned long long>(settings.validation.seed), settings.heldOutTrainPhotos);
         table = std::string(heading) + FormatResults(settings, rows);
     }
     const std::string efficiency = tally.Format();
@@ -386,9 +440,11 @@ int main(int argc, char** argv)
         for (const DetectorRow& row : rows) {
             if (row.key == "random" && row.payload == 0.4) {
                 seen = true;
-                if (row.scores.front().auc < 0.7) {
-                    std::fprintf(stderr, "check failed: +-1 at 0.4 has AUC %.3f\n", row.scores.front().auc);
-                    return 1;
+                for (const DetectionScore& score : row.scores) {
+                    if (score.auc < 0.7) {
+                        std::fprintf(stderr, "check failed: +-1 at 0.4 has AUC %.3f\n", score.auc);
+                        return 1;
+                    }
                 }
             }
         }
