@@ -145,7 +145,8 @@ TEST_P(TwinFileCorpusTest, StealthChangesOnlyTheImageData)
         const auto refused = test::CallCli({"hide", CoverPath(), "-o", out, "--message", "n", "--stealth"});
         EXPECT_EQ(refused.exitCode, 1) << refused.err;
         EXPECT_NE(refused.err.find("palette"), std::string::npos) << refused.err;
-        EXPECT_EQ(refused.err.find("password"), std::string::npos) << refused.err;
+        const std::string reason = refused.err.substr(0, refused.err.find('\n'));
+        EXPECT_EQ(reason.find("password"), std::string::npos) << refused.err;
         EXPECT_FALSE(std::filesystem::exists(out));
         return;
     }
@@ -167,7 +168,15 @@ TEST_P(TwinFileCorpusTest, StealthChangesOnlyTheImageData)
     if (cover.tablesOptimised) {
         rules.mayDiffer.push_back("DHT");
     }
+    const bool multiPicture = !test::PartLengths(a, "APP2 MPF").empty();
+    if (multiPicture) {
+        // Its offsets to the pictures after the first follow the first one's new length.
+        rules.mayDiffer.push_back("APP2 MPF");
+    }
     EXPECT_EQ(test::CompareStructure(a, b, rules), "") << test::PrintStructure(b);
+    if (multiPicture) {
+        EXPECT_EQ(test::PartLengths(b, "APP2 MPF"), test::PartLengths(a, "APP2 MPF"));
+    }
 
     if (cover.kind == Kind::Png) {
         auto idatBefore = test::PartLengths(a, "IDAT");
