@@ -197,6 +197,9 @@ rlim_t MappedBytes()
 // needs them, change nothing, and leave stealth work as it was.
 TEST(JpegLazyPixelsTest, AFailedDecodeFailsOnlyWhatNeedsThePixels)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not work under the sanitizer, which reserves huge shadow mappings";
+#endif
     // 16 MP of grey: 48 MiB of pixels, far more than the limit leaves.
     constexpr std::uint32_t kSide = 4096;
     Bytes grey(std::size_t{kSide} * kSide);

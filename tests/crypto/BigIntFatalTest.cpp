@@ -202,7 +202,9 @@ TEST(BigIntFatalDeathTest, InstalledHandlerSeesTheTextAndTheProcessStillEnds)
     EXPECT_EXIT(
         {
             SetFatalHandler(ReturnSilently);
-            static_cast<void>(zsmod(Make(1), 0));
+            // Held where the leak checker sees it: the process ends inside the call.
+            static ZNumber one = Make(1);
+            static_cast<void>(zsmod(one, 0));
             std::fprintf(stderr, "carried on\n");
             std::exit(0);
         },

@@ -71,7 +71,9 @@ bool WriteRebuilt(std::FILE* file, const BmpImage& image, const std::uint8_t* pi
                 }
             } else {
                 std::memcpy(to, from, width * 3);
-                std::memcpy(to + width * 3, extra, extraPerRow);
+                if (extraPerRow != 0) {
+                    std::memcpy(to + width * 3, extra, extraPerRow);
+                }
             }
         }
         if (!WriteAll(file, staging.get(), rowBytes * rows)) {
