@@ -886,6 +886,13 @@ bool JpegLibScansWritable(const JpegPicture& picture)
 }
 
 CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
+                                      std::vector<std::uint8_t>& out)
+{
+    JpegEntropyCoding coding; // not from an empty brace list: clang-14 then leaves out the tables' constructors
+    return JpegLibWriteCoefficients(picture, markers, out, coding);
+}
+
+CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
                                       std::vector<std::uint8_t>& out, const JpegEntropyCoding& coding)
 {
     const CarrierError written = WriteOnce(picture, markers, true, coding, out);

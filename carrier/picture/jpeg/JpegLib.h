@@ -61,8 +61,10 @@ struct JpegEntropyCoding
 // a component that had none) where the encoder takes them, else with the
 // library's own.
 [[nodiscard]] CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
-                                                    std::vector<std::uint8_t>& out,
-                                                    const JpegEntropyCoding& coding = JpegEntropyCoding{});
+                                                    std::vector<std::uint8_t>& out, const JpegEntropyCoding& coding);
+// The same with the library's optimised tables and the picture's restart interval.
+[[nodiscard]] CarrierError JpegLibWriteCoefficients(const JpegPicture& picture, const std::vector<JpegMarker>& markers,
+                                                    std::vector<std::uint8_t>& out);
 
 // Whether JpegLibWriteCoefficients writes `picture` with its own scans, so
 // that the same coefficients stay carried down to the same bits (what a
