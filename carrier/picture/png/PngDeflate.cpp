@@ -76,24 +76,10 @@ void UnfilterRow(int type, std::uint8_t* row, const std::uint8_t* previous, std:
     }
 }
 
-unsigned Channels(std::uint8_t colorType)
-{
-    switch (colorType) {
-    case 2:
-        return 3;
-    case 4:
-        return 2;
-    case 6:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 // The inflated size of the cover's image data, from its header.
 std::uint64_t RawSize(const PngCover& cover)
 {
-    const std::uint64_t bits = std::uint64_t{Channels(cover.ColorType())} * cover.BitDepth();
+    const std::uint64_t bits = std::uint64_t{PngChannels(cover.ColorType())} * cover.BitDepth();
     const std::uint64_t width = cover.Width();
     const std::uint64_t height = cover.Height();
     if (!cover.Interlaced()) {
@@ -213,6 +199,20 @@ bool Reproduces(const std::vector<std::uint8_t>& raw, const std::vector<std::uin
 
 } // namespace
 
+unsigned PngChannels(std::uint8_t colorType)
+{
+    switch (colorType) {
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
 void FilterPngRow(int type, const std::uint8_t* row, const std::uint8_t* previous, std::size_t bytes, std::size_t bpp,
                   std::uint8_t* out)
 {
@@ -302,7 +302,7 @@ CarrierError FindPngDeflateSetting(const PngCover& cover, PngDeflateSetting& set
     }
 
     if (!cover.Interlaced()) {
-        const std::size_t bits = std::size_t{Channels(cover.ColorType())} * cover.BitDepth();
+        const std::size_t bits = std::size_t{PngChannels(cover.ColorType())} * cover.BitDepth();
         const std::size_t rowBytes = (std::size_t{cover.Width()} * bits + 7) / 8;
         const std::size_t bpp = bits >= 8 ? bits / 8 : 1;
         const std::size_t height = cover.Height();

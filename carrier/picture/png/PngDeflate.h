@@ -65,4 +65,7 @@ private:
 [[nodiscard]] bool EmitPngChunk(CPngIdatWriter::Emit emit, void* context, const char* type, const std::uint8_t* data,
                                 std::size_t size);
 
+// Samples a pixel holds in a PNG of this IHDR colour type.
+[[nodiscard]] unsigned PngChannels(std::uint8_t colorType);
+
 } // namespace quillmere

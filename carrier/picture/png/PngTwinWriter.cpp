@@ -24,20 +24,6 @@ struct Output
     bool sameKind = true; // colour type and depth as the cover's
 };
 
-unsigned Channels(std::uint8_t colorType)
-{
-    switch (colorType) {
-    case 2:
-        return 3;
-    case 4:
-        return 2;
-    case 6:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 bool AllGrey(const std::uint8_t* bgr, std::size_t pixels)
 {
     for (std::size_t i = 0; i < pixels; ++i, bgr += 3) {
@@ -183,7 +169,7 @@ bool ConvertBackground(const PngCover& cover, const PngChunk& chunk, const Outpu
             rgb[c] = Widen(ReadBig16(chunk.data.data() + 2 * c), depth);
         }
     }
-    const std::size_t values = Channels(out.colorType) >= 3 ? 3 : 1;
+    const std::size_t values = PngChannels(out.colorType) >= 3 ? 3 : 1;
     data.clear();
     for (std::size_t c = 0; c < values; ++c) {
         const std::uint16_t v = out.bitDepth == 16 ? rgb[c] : ReducePngSample16(rgb[c]);
@@ -359,7 +345,7 @@ CarrierError WriteChanged(const PngPicture& picture, const PngCover& cover, Emit
         setting.filters = PngDeflateSetting::Filters::Adaptive;
     }
 
-    const std::size_t bits = std::size_t{Channels(out.colorType)} * out.bitDepth;
+    const std::size_t bits = std::size_t{PngChannels(out.colorType)} * out.bitDepth;
     const std::size_t rowBytes = std::size_t{width} * bits / 8;
     const std::size_t bpp = bits / 8;
     std::vector<std::uint8_t> rows[2];
